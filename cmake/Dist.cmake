@@ -1,0 +1,27 @@
+# dist: the shipped layout in ${CMAKE_BINARY_DIR}/dist. Every target that
+# belongs there adds itself to TAVOLINIX_DIST_TARGETS (a global property).
+set(TAVOLINIX_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+
+function(tavolinix_ship target)
+  set_property(GLOBAL APPEND PROPERTY TAVOLINIX_DIST_TARGETS ${target})
+endfunction()
+
+tavolinix_ship(flutter_windows)
+
+# Deferred to the end of the configure step so that targets added later in
+# other folders are shipped too.
+function(tavolinix_add_dist_target)
+  get_property(targets GLOBAL PROPERTY TAVOLINIX_DIST_TARGETS)
+  set(copies)
+  foreach(target IN LISTS targets)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different
+      $<TARGET_FILE:${target}> ${TAVOLINIX_DIST_DIR}/)
+  endforeach()
+  add_custom_target(dist ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVOLINIX_DIST_DIR}
+    ${copies}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${TAVOLINIX_BUNDLE_DIR} ${TAVOLINIX_DIST_DIR}/data
+    DEPENDS ${targets} demo_bundle
+    COMMENT "Assembling dist/")
+endfunction()
+cmake_language(DEFER CALL tavolinix_add_dist_target)

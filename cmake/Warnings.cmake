@@ -1,0 +1,15 @@
+# tavolinix_warnings: the warning set every target of ours builds with.
+add_library(tavolinix_warnings INTERFACE)
+if(MSVC)
+  target_compile_options(tavolinix_warnings INTERFACE /W4 /WX /permissive-)
+else()
+  target_compile_options(tavolinix_warnings INTERFACE -Wall -Wextra -Wshadow -Werror)
+endif()
+
+# tavolinix_windows_runtime: one self-contained binary with no MinGW runtime DLL.
+add_library(tavolinix_windows_runtime INTERFACE)
+target_compile_definitions(tavolinix_windows_runtime INTERFACE
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+if(MINGW)
+  target_link_options(tavolinix_windows_runtime INTERFACE -static -static-libgcc -static-libstdc++)
+endif()

@@ -1,0 +1,128 @@
+#include "standins/engine/transcript.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace standin {
+
+namespace {
+
+// Counter frequency and the count when the library was loaded: `ms` is
+// measured from there with sub-microsecond resolution.
+struct Clock {
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER loaded{};
+  Clock() {
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&loaded);
+  }
+  double MillisecondsSinceLoad() const {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart - loaded.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
+  }
+};
+
+const Clock& LoadClock() {
+  static const Clock clock;
+  return clock;
+}
+// Start the clock when the library loads, not on the first line.
+const Clock& kLoadClockAtStart = LoadClock();
+
+double EpochMilliseconds() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = now.dwLowDateTime;
+  ticks.HighPart = now.dwHighDateTime;
+  // FILETIME counts 100 ns steps since 1601; the Unix epoch is 11644473600 s later.
+  return static_cast<double>(ticks.QuadPart - 116444736000000000ULL) / 10000.0;
+}
+
+}  // namespace
+
+TranscriptLine::TranscriptLine(const char* type) { body_ = "\"t\":" + JsonString(type); }
+
+TranscriptLine& TranscriptLine::AddString(const char* name, const std::string& utf8) {
+  return AddRaw(name, JsonString(utf8));
+}
+
+TranscriptLine& TranscriptLine::AddNull(const char* name) { return AddRaw(name, "null"); }
+
+TranscriptLine& TranscriptLine::AddBool(const char* name, bool value) {
+  return AddRaw(name, value ? "true" : "false");
+}
+
+TranscriptLine& TranscriptLine::AddInt(const char* name, std::int64_t value) {
+  return AddRaw(name, std::to_string(value));
+}
+
+TranscriptLine& TranscriptLine::AddRaw(const char* name, const std::string& json) {
+  body_ += ",";
+  body_ += JsonString(name);
+  body_ += ":";
+  body_ += json;
+  return *this;
+}
+
+void TranscriptLine::Write() {
+  const std::string path = EnvironmentText("TAVOLINIX_STANDIN_TRANSCRIPT");
+  if (path.empty()) return;
+  char stamp[96];
+  std::snprintf(stamp, sizeof stamp, "{\"pid\":%lu,\"ms\":%.4f,\"epochMs\":%.3f,",
+                GetCurrentProcessId(), kLoadClockAtStart.MillisecondsSinceLoad(),
+                EpochMilliseconds());
+  const std::string line = stamp + body_ + "}\n";
+  // Several instances may share one transcript: open in append mode for each
+  // line so that every write lands at the current end of the file.
+  FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) return;
+  (void)std::fwrite(line.data(), 1, line.size(), file);
+  (void)std::fclose(file);
+}
+
+std::string EnvironmentText(const char* name) {
+  char buffer[1024];
+  const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+  if (length == 0 || length >= sizeof buffer) return std::string();
+  return std::string(buffer, length);
+}
+
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += "\"";
+  return out;
+}
+
+std::string Hex(const std::uint8_t* data, std::size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kDigits[data[i] >> 4];
+    out += kDigits[data[i] & 0xF];
+  }
+  return out;
+}
+
+}  // namespace standin
