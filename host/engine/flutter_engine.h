@@ -1,0 +1,56 @@
+// flutter::FlutterEngine: one engine instance of the engine library.
+#ifndef TAVOLINIX_HOST_ENGINE_FLUTTER_ENGINE_H_
+#define TAVOLINIX_HOST_ENGINE_FLUTTER_ENGINE_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/engine/binary_messenger.h"
+#include "host/engine/flutter_desktop_api.h"
+#include "host/engine/plugin_registry.h"
+#include "host/entry/launch_bundle.h"
+
+namespace flutter {
+
+class FlutterEngine : public PluginRegistry {
+ public:
+  // Creates the engine from the bundle (FlutterDesktopEngineCreate). The
+  // engine may be missing afterwards: see has_engine().
+  explicit FlutterEngine(const tavolinix::LaunchBundle& bundle);
+  // Ends the engine unless a view controller took it over.
+  ~FlutterEngine() override;
+  FlutterEngine(const FlutterEngine&) = delete;
+  FlutterEngine& operator=(const FlutterEngine&) = delete;
+
+  // Returns true while this object holds a live engine handle.
+  bool has_engine() const { return engine_ != nullptr; }
+
+  // Returns the engine's messenger (owned by this object), or null without an engine.
+  BinaryMessenger* messenger();
+
+  // Stores `callback` (destroying any stored one) to run once after the
+  // engine's next frame, on the window's thread; the slot is empty again
+  // after it ran.
+  void SetNextFrameCallback(std::function<void()> callback);
+
+  // Asks the engine to reload the system fonts (after WM_FONTCHANGE).
+  void ReloadSystemFonts();
+
+  FlutterDesktopPluginRegistrarRef RegistrarForPlugin(const std::string& plugin_name) override;
+
+ private:
+  friend class FlutterViewController;
+
+  // Hands the engine handle to a view controller, which ends it from then on
+  // (or at once, when it fails); this object forgets it either way.
+  FlutterDesktopEngineRef RelinquishEngine();
+
+  FlutterDesktopEngineRef engine_ = nullptr;
+  std::unique_ptr<BinaryMessenger> messenger_;
+  std::function<void()> next_frame_callback_;
+};
+
+}  // namespace flutter
+
+#endif  // TAVOLINIX_HOST_ENGINE_FLUTTER_ENGINE_H_
