@@ -60,6 +60,16 @@ TranscriptLine& TranscriptLine::AddInt(const char* name, std::int64_t value) {
   return AddRaw(name, std::to_string(value));
 }
 
+TranscriptLine& TranscriptLine::AddStringList(const char* name,
+                                              const std::vector<std::string>& utf8) {
+  std::string list = "[";
+  for (const std::string& text : utf8) {
+    if (list.size() > 1) list += ",";
+    list += JsonString(text);
+  }
+  return AddRaw(name, list + "]");
+}
+
 TranscriptLine& TranscriptLine::AddRaw(const char* name, const std::string& json) {
   body_ += ",";
   body_ += JsonString(name);
@@ -91,27 +101,16 @@ std::string EnvironmentText(const char* name) {
   return std::string(buffer, length);
 }
 
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
+std::string Utf8FromWide(const wchar_t* text) {
+  if (text == nullptr || *text == L'\0') return std::string();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return std::string();
+  std::string utf8(static_cast<size_t>(size), '\0');
+  if (WideCharToMultiByte(CP_UTF8, 0, text, -1, &utf8[0], size, nullptr, nullptr) != size) {
+    return std::string();
   }
-  out += "\"";
-  return out;
+  utf8.resize(static_cast<size_t>(size) - 1);  // the terminator
+  return utf8;
 }
 
 std::string Hex(const std::uint8_t* data, std::size_t size) {

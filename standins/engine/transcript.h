@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "standins/engine/app_json.h"
 
 namespace standin {
 
@@ -17,6 +20,7 @@ class TranscriptLine {
   TranscriptLine& AddNull(const char* name);
   TranscriptLine& AddBool(const char* name, bool value);
   TranscriptLine& AddInt(const char* name, std::int64_t value);
+  TranscriptLine& AddStringList(const char* name, const std::vector<std::string>& utf8);
   // `json` must already be valid JSON text (a list, an object, a number).
   TranscriptLine& AddRaw(const char* name, const std::string& json);
 
@@ -32,8 +36,8 @@ class TranscriptLine {
 // the process block each time, so a value set at run time counts.
 std::string EnvironmentText(const char* name);
 
-// Returns `utf8` as a quoted JSON string.
-std::string JsonString(const std::string& utf8);
+// Returns `text` converted to UTF-8 ("" for null or unconvertible text).
+std::string Utf8FromWide(const wchar_t* text);
 
 // Returns the bytes as lower-case hex.
 std::string Hex(const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,23 @@
+// The top-level window hook: what the engine does with the messages that the
+// host offers it before its own handling.
+#ifndef TAVOLINIX_STANDINS_ENGINE_WINDOW_HOOK_H_
+#define TAVOLINIX_STANDINS_ENGINE_WINDOW_HOOK_H_
+
+#include <windows.h>
+
+#include "host/engine/flutter_desktop_api.h"
+
+namespace standin {
+
+// Offers a top-level window message to the engine's window-proc delegates in
+// registration order (the first that handles it wins), then to the messages
+// the script told the engine to handle. Sets *result only when it returns true.
+bool HandleTopLevelMessage(FlutterDesktopEngineRef engine, HWND hwnd, UINT message, WPARAM wparam,
+                           LPARAM lparam, LRESULT* result);
+
+// From now on the hook reports `message` handled with `result`.
+void HandleMessageFromNowOn(UINT message, LRESULT result);
+
+}  // namespace standin
+
+#endif  // TAVOLINIX_STANDINS_ENGINE_WINDOW_HOOK_H_
