@@ -6,11 +6,6 @@
 #include "resources/resource_ids.h"
 
 namespace tavolinix {
-namespace {
-
-constexpr wchar_t kWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-
-}  // namespace
 
 WindowClassRegistry& WindowClassRegistry::Instance() {
   // Its destructor is trivial, so the registry stays usable from any

@@ -5,6 +5,9 @@
 
 namespace tavolinix {
 
+// The class of the main window; a second launch finds the running instance by it.
+inline constexpr wchar_t kWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+
 class WindowClassRegistry {
  public:
   // Returns the process's registry, made on first use and never released.

@@ -1,0 +1,118 @@
+// FlutterWindow's lifecycle: starting the engine in the window, routing the
+// window's messages, and shutting everything down before the window goes.
+#include "host/flutter_window/flutter_window.h"
+
+#include <utility>
+
+#include "host/common/app_constants.h"
+#include "host/engine/standard_method_codec.h"
+#include "host/plugins/plugin_registrant.h"
+
+namespace tavolinix {
+
+namespace {
+
+constexpr char kWindowChannelName[] = "app.tavolinix/window";
+constexpr wchar_t kInstanceMutexName[] =
+    L"Tavolinix_SingleInstance_{B8F3E2A1-7C4D-4E5F-9A1B-3D2C1E0F8A7B}";
+
+// Returns the message the shell broadcasts when it recreates the notification
+// area (after Explorer restarts). Registered messages cannot be case labels.
+UINT TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+  return message;
+}
+
+}  // namespace
+
+FlutterWindow::FlutterWindow(const LaunchBundle& launchBundle) : bundle(launchBundle) {
+  savedPlacement.length = sizeof(WINDOWPLACEMENT);
+}
+
+FlutterWindow::~FlutterWindow() {
+  // The base destructor only sees a Win32Window, so this hook's releases
+  // happen here for a window that still exists.
+  RemoveTrayIcon();
+  windowChannel.reset();
+  viewController.reset();
+}
+
+bool FlutterWindow::AfterCreate() {
+  if (!Win32Window::AfterCreate()) return false;
+
+  const RECT client = ClientBounds();
+  auto created = std::make_unique<flutter::FlutterViewController>(
+      client.right - client.left, client.bottom - client.top, bundle);
+  // A controller from an earlier opening goes only after the new one is stored.
+  std::unique_ptr<flutter::FlutterViewController> previous =
+      std::exchange(viewController, std::move(created));
+  previous.reset();
+  // "Failed to create view controller." is already on standard error.
+  if (viewController->engine() == nullptr || viewController->view() == nullptr) return false;
+
+  RegisterAllPlugins(viewController->engine());
+  AttachContent(viewController->view()->GetNativeWindow());
+
+  windowChannel = std::make_unique<flutter::MethodChannel>(
+      viewController->engine()->messenger(), kWindowChannelName,
+      &flutter::StandardMethodCodec::GetInstance());
+  windowChannel->SetMethodCallHandler(
+      [this](const flutter::MethodCall& call, std::unique_ptr<flutter::MethodResult> result) {
+        HandleWindowCall(call, std::move(result));
+      });
+
+  // Nothing waits on the mutex or tests it: a second instance finds this one
+  // by window class and title. A failure here must not stop the till.
+  instanceMutex.Reset(CreateMutexW(nullptr, FALSE, kInstanceMutexName));
+  (void)RegisterApplicationRestart(nullptr, 0);
+
+  // The window was created hidden; show it once the engine has a frame, so
+  // that staff never see an empty window.
+  viewController->engine()->SetNextFrameCallback([this]() { (void)Reveal(); });
+  viewController->ForceRedraw();
+  return true;
+}
+
+LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // The engine and its plugins see every message first.
+  if (viewController) {
+    if (const auto handled = viewController->HandleTopLevelWindowProc(window, message, wparam, lparam)) {
+      return *handled;
+    }
+  }
+  if (message == TaskbarCreatedMessage()) {
+    RestoreTrayIcon();
+    return Win32Window::HandleMessage(window, message, wparam, lparam);
+  }
+
+  switch (message) {
+    case WM_FONTCHANGE:
+      if (viewController) viewController->engine()->ReloadSystemFonts();
+      break;
+    case WM_COMMAND:
+      if (HandleMenuCommand(wparam)) return 0;
+      break;
+    case kTrayCallbackMessage:
+      HandleTrayNotification(lparam);
+      return 0;
+  }
+  return Win32Window::HandleMessage(window, message, wparam, lparam);
+}
+
+void FlutterWindow::BeforeDestroy() {
+  // The icon goes before the engine, so that no click reaches a dying engine.
+  RemoveTrayIcon();
+  instanceMutex.Reset();
+  if (windowChannel) {
+    // Nothing may call into this window through the channel once the engine is gone.
+    windowChannel->SetMethodCallHandler(nullptr);
+    windowChannel.reset();
+  }
+  if (viewController) {
+    std::unique_ptr<flutter::FlutterViewController> ending = std::move(viewController);
+    ending.reset();
+  }
+  Win32Window::BeforeDestroy();
+}
+
+}  // namespace tavolinix

@@ -1,0 +1,91 @@
+// FlutterWindow: the application's one top-level window. It hosts the engine
+// and its view, serves the window-control channel, and owns the fullscreen
+// state, the tray icon and the single-instance mutex.
+#ifndef TAVOLINIX_HOST_FLUTTER_WINDOW_FLUTTER_WINDOW_H_
+#define TAVOLINIX_HOST_FLUTTER_WINDOW_FLUTTER_WINDOW_H_
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+
+#include "host/common/unique_handle.h"
+#include "host/engine/encodable_value.h"
+#include "host/engine/flutter_view_controller.h"
+#include "host/engine/method_call.h"
+#include "host/engine/method_channel.h"
+#include "host/engine/method_result.h"
+#include "host/entry/launch_bundle.h"
+#include "host/window/win32_window.h"
+
+namespace tavolinix {
+
+class FlutterWindow : public Win32Window {
+ public:
+  // Keeps a copy of `bundle` for the engine it starts when the window opens.
+  explicit FlutterWindow(const LaunchBundle& bundle);
+  ~FlutterWindow() override;
+
+ protected:
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+  bool AfterCreate() override;
+  // Runs at the start of Open, in Dispose and again on WM_DESTROY: releases
+  // only what exists.
+  void BeforeDestroy() override;
+
+ private:
+  // One row of the window-control channel's method table.
+  struct WindowMethod {
+    const char* name;
+    void (FlutterWindow::*handler)(const flutter::EncodableValue* arguments,
+                                   flutter::MethodResult& result);
+  };
+  static const WindowMethod kWindowMethods[];
+
+  // Window-control channel (window_channel.cpp).
+  void HandleWindowCall(const flutter::MethodCall& call, std::unique_ptr<flutter::MethodResult> result);
+  void SendTrayEvent(const std::string& eventName);
+  void OnToggleFullscreen(const flutter::EncodableValue* arguments, flutter::MethodResult& result);
+  void OnIsFullscreen(const flutter::EncodableValue* arguments, flutter::MethodResult& result);
+  void OnInitTray(const flutter::EncodableValue* arguments, flutter::MethodResult& result);
+  void OnDestroyTray(const flutter::EncodableValue* arguments, flutter::MethodResult& result);
+  void OnPlaySound(const flutter::EncodableValue* arguments, flutter::MethodResult& result);
+
+  // Borderless fullscreen (fullscreen.cpp).
+  void ToggleFullscreen(HWND window);
+
+  // Tray icon and menu (tray_icon.cpp).
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  // Adds the icon again after the shell recreated an empty notification area.
+  void RestoreTrayIcon();
+  void ShowTrayMenu();
+  // Reacts to one notification of the tray icon (the mouse message in lparam's low word).
+  void HandleTrayNotification(LPARAM lparam);
+  // Returns true when `wparam` names one of the tray menu's commands.
+  bool HandleMenuCommand(WPARAM wparam);
+
+  // The bundle the engine starts from; the window's own copy.
+  LaunchBundle bundle;
+  // The running engine and its view; null before AfterCreate and after BeforeDestroy.
+  std::unique_ptr<flutter::FlutterViewController> viewController;
+  // The window-control channel; exists only while the engine runs.
+  std::unique_ptr<flutter::MethodChannel> windowChannel;
+  // True while the window is in borderless fullscreen: decides the next toggle's direction.
+  bool inFullscreen = false;
+  // Placement and styles read on entering fullscreen, restored on leaving.
+  WINDOWPLACEMENT savedPlacement{};
+  LONG savedStyle = 0;
+  LONG savedExStyle = 0;
+  // True from an add (accepted by the shell or not) until the next removal.
+  bool trayIconAdded = false;
+  // The record handed to Shell_NotifyIconW; its hIcon is released on removal.
+  NOTIFYICONDATAW trayIconData{};
+  // The named single-instance mutex, held while the window runs.
+  UniqueKernelHandle instanceMutex;
+};
+
+}  // namespace tavolinix
+
+#endif  // TAVOLINIX_HOST_FLUTTER_WINDOW_FLUTTER_WINDOW_H_

@@ -1,0 +1,120 @@
+// The notification-area (tray) icon and its menu. Clicks and menu choices are
+// only reported to the application: the host itself never shows, hides or
+// closes anything because of them.
+#include "host/common/app_constants.h"
+#include "host/common/unique_handle.h"
+#include "host/flutter_window/flutter_window.h"
+#include "host/flutter_window/shell_notify.h"
+
+namespace tavolinix {
+
+namespace {
+
+BOOL CallShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
+  return Shell_NotifyIconW(message, data);
+}
+
+struct TrayMenuItem {
+  UINT flags;
+  UINT_PTR id;
+  const wchar_t* text;
+};
+
+// Top to bottom.
+constexpr TrayMenuItem kTrayMenuItems[] = {
+    {MF_STRING, kMenuOpenAppId, L"Open Tavolinix"},
+    {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, kMenuExitId, L"Exit"},
+};
+
+}  // namespace
+
+ShellNotifyIconFunction& ShellNotifyIcon() {
+  static ShellNotifyIconFunction function = &CallShellNotifyIcon;
+  return function;
+}
+
+void FlutterWindow::AddTrayIcon() {
+  if (trayIconAdded) return;
+  HWND window = NativeHandle();
+  if (window == nullptr) return;
+
+  trayIconData = NOTIFYICONDATAW{};
+  trayIconData.cbSize = sizeof(NOTIFYICONDATAW);
+  trayIconData.hWnd = window;
+  trayIconData.uID = kTrayIconId;
+  trayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  trayIconData.uCallbackMessage = kTrayCallbackMessage;
+  trayIconData.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResourceId));
+  (void)wcscpy_s(trayIconData.szTip, ARRAYSIZE(trayIconData.szTip), L"Tavolinix");
+  // A refused add is not detected: the flag says "added" all the same, and
+  // removal later deletes an icon that may not be there, which is harmless.
+  (void)ShellNotifyIcon()(NIM_ADD, &trayIconData);
+  trayIconAdded = true;
+}
+
+void FlutterWindow::RemoveTrayIcon() {
+  if (!trayIconAdded) return;
+  (void)ShellNotifyIcon()(NIM_DELETE, &trayIconData);
+  if (trayIconData.hIcon != nullptr) {
+    (void)DestroyIcon(trayIconData.hIcon);
+    trayIconData.hIcon = nullptr;
+  }
+  trayIconAdded = false;
+}
+
+void FlutterWindow::RestoreTrayIcon() {
+  // The recreated notification area is empty: put the same icon back so that
+  // the icon the application believes in stays reachable.
+  if (trayIconAdded) (void)ShellNotifyIcon()(NIM_ADD, &trayIconData);
+}
+
+void FlutterWindow::ShowTrayMenu() {
+  HWND window = NativeHandle();
+  if (window == nullptr) return;
+
+  UniqueMenu menu(CreatePopupMenu());
+  for (const TrayMenuItem& item : kTrayMenuItems) {
+    (void)AppendMenuW(menu.Get(), item.flags, item.id, item.text);
+  }
+  // NOTE: the documented work-around for menus of notification icons: without
+  // the foreground window the menu does not close when the user clicks
+  // elsewhere, and without the WM_NULL afterwards the next right click may
+  // fail to open it.
+  (void)SetForegroundWindow(window);
+  POINT cursor{};
+  (void)GetCursorPos(&cursor);
+  // Without TPM_RETURNCMD the choice arrives afterwards as WM_COMMAND.
+  (void)TrackPopupMenu(menu.Get(), TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window, nullptr);
+  menu.Reset();
+  (void)PostMessageW(window, WM_NULL, 0, 0);
+}
+
+void FlutterWindow::HandleTrayNotification(LPARAM lparam) {
+  switch (LOWORD(lparam)) {
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      SendTrayEvent("trayIconClicked");
+      return;
+    case WM_RBUTTONUP:
+      ShowTrayMenu();
+      return;
+  }
+  // Every other mouse message of the icon is ignored.
+}
+
+bool FlutterWindow::HandleMenuCommand(WPARAM wparam) {
+  // A non-zero high word is an accelerator or a control notification, not a menu choice.
+  if (HIWORD(wparam) != 0) return false;
+  switch (LOWORD(wparam)) {
+    case kMenuOpenAppId:
+      SendTrayEvent("openApp");
+      return true;
+    case kMenuExitId:
+      SendTrayEvent("exitApp");
+      return true;
+  }
+  return false;
+}
+
+}  // namespace tavolinix
