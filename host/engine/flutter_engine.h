@@ -42,12 +42,24 @@ class FlutterEngine : public PluginRegistry {
  private:
   friend class FlutterViewController;
 
-  // Hands the engine handle to a view controller, which ends it from then on
-  // (or at once, when it fails); this object forgets it either way.
+  // Hands the engine over to a view controller, which ends it from then on;
+  // this object keeps using the handle but never ends it.
   FlutterDesktopEngineRef RelinquishEngine();
+  // Forgets the handle once the view controller that took it over has ended
+  // it (a failed creation ends the engine at once), so that nothing later,
+  // such as a font reload or a registrar lookup, touches an ended engine.
+  void ForgetEngine();
 
+  // The engine library's next-frame function: runs the stored callable once.
+  static void OnNextFrame(void* user_data);
+
+  // The engine in use; null when creation failed or the handle is spent.
   FlutterDesktopEngineRef engine_ = nullptr;
+  // False once a view controller took the engine over and ends it.
+  bool owns_engine_ = true;
+  // Present exactly while engine_ is.
   std::unique_ptr<BinaryMessenger> messenger_;
+  // The callable for the next frame; empty when none waits.
   std::function<void()> next_frame_callback_;
 };
 

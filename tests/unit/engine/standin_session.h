@@ -1,0 +1,79 @@
+// StandinSession: points the engine stand-in at a fresh transcript (and
+// optionally a script) for one test, reads back what crossed, and pumps this
+// thread's messages while waiting for it.
+#ifndef TAVOLINIX_TESTS_UNIT_ENGINE_STANDIN_SESSION_H_
+#define TAVOLINIX_TESTS_UNIT_ENGINE_STANDIN_SESSION_H_
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace engine_test {
+
+class StandinSession {
+ public:
+  // Sets TAVOLINIX_STANDIN_TRANSCRIPT to a new file and, when `script` is
+  // not empty, TAVOLINIX_STANDIN_SCRIPT to a file holding it. Must be made
+  // before the engine is, which reads them.
+  explicit StandinSession(const std::string& script = "");
+  // Unsets both variables and deletes the files.
+  ~StandinSession();
+  StandinSession(const StandinSession&) = delete;
+  StandinSession& operator=(const StandinSession&) = delete;
+
+  // Returns the transcript lines of type `type` ("t"), in order.
+  std::vector<std::string> Lines(const std::string& type) const;
+
+  // Pumps messages until a line of type `type` exists or 10 s have passed;
+  // returns whether it came.
+  bool WaitForLine(const std::string& type) const;
+
+ private:
+  std::string transcriptPath_;
+  std::string scriptPath_;
+};
+
+// Returns the raw JSON text of the field `name` of a transcript line (a
+// string keeps its quotes), or "<absent>".
+std::string Field(const std::string& line, const std::string& name);
+
+// Pumps this thread's messages until `done()` holds or `timeoutMs` have
+// passed; returns whether it held.
+template <typename Condition>
+bool PumpUntil(Condition done, unsigned timeoutMs = 10000);
+
+// Collects what is written to std::cerr while it lives.
+class CerrCapture {
+ public:
+  CerrCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
+  ~CerrCapture() { std::cerr.rdbuf(previous_); }
+  CerrCapture(const CerrCapture&) = delete;
+  CerrCapture& operator=(const CerrCapture&) = delete;
+
+  std::string text() const { return captured_.str(); }
+
+ private:
+  std::ostringstream captured_;
+  std::streambuf* previous_;
+};
+
+// Pumps once: dispatches what is queued, then waits up to `milliseconds` for
+// more input. Used by PumpUntil.
+void PumpMessagesFor(unsigned milliseconds);
+// Returns milliseconds from a fixed start, for deadlines.
+unsigned long long NowMs();
+
+template <typename Condition>
+bool PumpUntil(Condition done, unsigned timeoutMs) {
+  const unsigned long long deadline = NowMs() + timeoutMs;
+  while (!done()) {
+    if (NowMs() >= deadline) return false;
+    PumpMessagesFor(20);
+  }
+  return true;
+}
+
+}  // namespace engine_test
+
+#endif  // TAVOLINIX_TESTS_UNIT_ENGINE_STANDIN_SESSION_H_
