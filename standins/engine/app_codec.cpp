@@ -303,4 +303,15 @@ AppReply DecodeReply(const std::uint8_t* data, std::size_t size) {
   return reply;
 }
 
+std::string Hex(const std::uint8_t* data, std::size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kDigits[data[i] >> 4];
+    out += kDigits[data[i] & 0xF];
+  }
+  return out;
+}
+
 }  // namespace standin

@@ -45,6 +45,9 @@ std::optional<AppMethodCall> DecodeMethodCall(const std::uint8_t* data, std::siz
 // Returns the reply envelope that `data` holds: empty is "not implemented".
 AppReply DecodeReply(const std::uint8_t* data, std::size_t size);
 
+// Returns the bytes as lower-case hex, as the transcript writes byte strings.
+std::string Hex(const std::uint8_t* data, std::size_t size);
+
 }  // namespace standin
 
 #endif  // TAVOLINIX_STANDINS_ENGINE_APP_CODEC_H_

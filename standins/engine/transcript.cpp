@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 namespace standin {
 
@@ -42,11 +44,27 @@ double EpochMilliseconds() {
   return static_cast<double>(ticks.QuadPart - 116444736000000000ULL) / 10000.0;
 }
 
+// The type and channel of every line written, for `wait`. Lines are written
+// on the window thread, but the interface allows some calls from any thread:
+// guarded.
+struct WrittenLine {
+  std::string type;
+  std::string channel;
+};
+std::mutex writtenMutex;
+std::vector<WrittenLine> written;
+
+void RememberLine(const std::string& type, const std::string& channel) {
+  std::lock_guard<std::mutex> guard(writtenMutex);
+  written.push_back(WrittenLine{type, channel});
+}
+
 }  // namespace
 
-TranscriptLine::TranscriptLine(const char* type) { body_ = "\"t\":" + JsonString(type); }
+TranscriptLine::TranscriptLine(const char* type) : type_(type) { body_ = "\"t\":" + JsonString(type); }
 
 TranscriptLine& TranscriptLine::AddString(const char* name, const std::string& utf8) {
+  if (std::strcmp(name, "channel") == 0) channel_ = utf8;
   return AddRaw(name, JsonString(utf8));
 }
 
@@ -79,6 +97,7 @@ TranscriptLine& TranscriptLine::AddRaw(const char* name, const std::string& json
 }
 
 void TranscriptLine::Write() {
+  RememberLine(type_, channel_);
   const std::string path = EnvironmentText("TAVOLINIX_STANDIN_TRANSCRIPT");
   if (path.empty()) return;
   char stamp[96];
@@ -101,6 +120,19 @@ std::string EnvironmentText(const char* name) {
   return std::string(buffer, length);
 }
 
+std::uint64_t LinesWritten() {
+  std::lock_guard<std::mutex> guard(writtenMutex);
+  return written.size();
+}
+
+bool LineWrittenSince(std::uint64_t since, const std::string& type, const std::string& channel) {
+  std::lock_guard<std::mutex> guard(writtenMutex);
+  for (std::size_t i = static_cast<std::size_t>(since); i < written.size(); ++i) {
+    if (written[i].type == type && (channel.empty() || written[i].channel == channel)) return true;
+  }
+  return false;
+}
+
 std::string Utf8FromWide(const wchar_t* text) {
   if (text == nullptr || *text == L'\0') return std::string();
   const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -111,17 +143,6 @@ std::string Utf8FromWide(const wchar_t* text) {
   }
   utf8.resize(static_cast<size_t>(size) - 1);  // the terminator
   return utf8;
-}
-
-std::string Hex(const std::uint8_t* data, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kDigits[data[i] >> 4];
-    out += kDigits[data[i] & 0xF];
-  }
-  return out;
 }
 
 }  // namespace standin

@@ -29,8 +29,19 @@ class TranscriptLine {
   void Write();
 
  private:
+  std::string type_;
+  // The `channel` field, when the line has one: `wait` may look for it.
+  std::string channel_;
   std::string body_;
 };
+
+// Returns how many lines this process has written (counted even when no
+// transcript file is set).
+std::uint64_t LinesWritten();
+
+// Returns true when one of the lines after the first `since` had type `type`
+// and, unless `channel` is empty, that channel.
+bool LineWrittenSince(std::uint64_t since, const std::string& type, const std::string& channel);
 
 // Returns the process environment variable `name` ("" when unset). Read from
 // the process block each time, so a value set at run time counts.
@@ -38,9 +49,6 @@ std::string EnvironmentText(const char* name);
 
 // Returns `text` converted to UTF-8 ("" for null or unconvertible text).
 std::string Utf8FromWide(const wchar_t* text);
-
-// Returns the bytes as lower-case hex.
-std::string Hex(const std::uint8_t* data, std::size_t size);
 
 }  // namespace standin
 

@@ -5,6 +5,7 @@
 
 #include "host/engine/flutter_desktop_api.h"
 #include "standins/engine/live_objects.h"
+#include "standins/engine/script_runner.h"
 #include "standins/engine/transcript.h"
 #include "standins/engine/view_window.h"
 #include "standins/engine/window_hook.h"
@@ -55,6 +56,7 @@ void FlutterDesktopViewControllerDestroy(FlutterDesktopViewControllerRef control
   const standin::ViewController* found = standin::FindController(controller, __func__);
   if (found == nullptr) return;
   const FlutterDesktopEngineRef engine = found->engine;
+  standin::StopScriptOf(controller);
   Live().views.Remove(found->view);
   standin::EndEngine(engine);
   Live().controllers.Remove(controller);

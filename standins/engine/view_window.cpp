@@ -2,6 +2,7 @@
 
 #include "standins/engine/frame_painter.h"
 #include "standins/engine/live_objects.h"
+#include "standins/engine/script_runner.h"
 #include "standins/engine/task_window.h"
 #include "standins/engine/transcript.h"
 
@@ -120,6 +121,7 @@ void ViewWindow::PresentFrame() {
   engine->nextFrameUserData = nullptr;
   callback(userData);
   TranscriptLine("frame").Write();
+  StartScriptAfterFirstFrame(controller_);
 }
 
 void ViewWindow::Paint() {

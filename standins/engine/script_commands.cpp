@@ -1,0 +1,107 @@
+#include "standins/engine/script_commands.h"
+
+#include <shellapi.h>
+
+#include "standins/engine/app_channel.h"
+#include "standins/engine/app_codec.h"
+#include "standins/engine/live_objects.h"
+#include "standins/engine/snapshot.h"
+#include "standins/engine/transcript.h"
+#include "standins/engine/window_hook.h"
+
+namespace standin {
+
+namespace {
+
+constexpr UINT kTrayIconId = 1;
+
+// The rectangle a `dpichanged` points at: the stand-in's own, valid for the
+// whole synchronous send.
+RECT suggestedRect;
+
+UINT ResolveMessage(const MessageSpec& message) {
+  if (message.registeredName.empty()) return message.number;
+  const int size = MultiByteToWideChar(CP_UTF8, 0, message.registeredName.c_str(), -1, nullptr, 0);
+  std::wstring name(static_cast<size_t>(size > 0 ? size : 1), L'\0');
+  (void)MultiByteToWideChar(CP_UTF8, 0, message.registeredName.c_str(), -1, &name[0], size);
+  return RegisterWindowMessageW(name.c_str());
+}
+
+std::string Post(HWND topLevel, UINT message, WPARAM wparam, LPARAM lparam) {
+  return PostMessageW(topLevel, message, wparam, lparam) ? "" : "PostMessageW failed";
+}
+
+std::string SendAndRecord(HWND topLevel, UINT message, WPARAM wparam, LPARAM lparam) {
+  const LRESULT result = SendMessageW(topLevel, message, wparam, lparam);
+  TranscriptLine("sendmsg").AddInt("msg", message).AddInt("result", result).Write();
+  return "";
+}
+
+std::string SendDpiChanged(HWND topLevel, const ScriptCommand& command) {
+  suggestedRect = RECT{command.rect[0], command.rect[1], command.rect[2], command.rect[3]};
+  const WPARAM dpis = MAKEWPARAM(command.dpi, command.dpi);
+  (void)SendMessageW(topLevel, WM_DPICHANGED, dpis, reinterpret_cast<LPARAM>(&suggestedRect));
+  return "";
+}
+
+// Acts as a restarted shell: the icon vanishes behind the host's back, then
+// the shell announces itself.
+std::string RestartShell(HWND topLevel) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = topLevel;
+  data.uID = kTrayIconId;
+  (void)Shell_NotifyIconW(NIM_DELETE, &data);  // there may be no icon to delete
+  return Post(topLevel, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+}
+
+}  // namespace
+
+FlutterDesktopEngineRef ScriptTarget::Engine() const {
+  const ViewController* controller = Live().controllers.Find(controller_);
+  return controller != nullptr ? controller->engine : nullptr;
+}
+
+HWND ScriptTarget::View() const {
+  const ViewController* controller = Live().controllers.Find(controller_);
+  const standin::View* view = controller != nullptr ? Live().views.Find(controller->view) : nullptr;
+  return view != nullptr ? view->window->Hwnd() : nullptr;
+}
+
+HWND ScriptTarget::TopLevel() const {
+  const HWND view = View();
+  return view != nullptr ? GetAncestor(view, GA_ROOT) : nullptr;
+}
+
+std::string RunImmediateCommand(const ScriptCommand& command, const ScriptTarget& target) {
+  using Kind = ScriptCommand::Kind;
+  if (command.kind == Kind::kHandle) {
+    HandleMessageFromNowOn(ResolveMessage(command.message), static_cast<LRESULT>(command.lparam));
+    return "";
+  }
+  if (command.kind == Kind::kInvoke || command.kind == Kind::kSend) {
+    const FlutterDesktopEngineRef engine = target.Engine();
+    if (engine == nullptr) return "the view controller was destroyed";
+    if (command.kind == Kind::kInvoke) {
+      SendToHost(engine, command.channel, EncodeMethodCall(command.method, command.argument), command.method);
+    } else {
+      SendToHost(engine, command.channel, command.bytes, std::nullopt);
+    }
+    return "";
+  }
+  const HWND topLevel = target.TopLevel();
+  if (topLevel == nullptr) return "no top-level window";
+  const WPARAM wparam = static_cast<WPARAM>(command.wparam);
+  const LPARAM lparam = static_cast<LPARAM>(command.lparam);
+  switch (command.kind) {
+    case Kind::kPost: return Post(topLevel, ResolveMessage(command.message), wparam, lparam);
+    case Kind::kSendMessage: return SendAndRecord(topLevel, ResolveMessage(command.message), wparam, lparam);
+    case Kind::kDpiChanged: return SendDpiChanged(topLevel, command);
+    case Kind::kSnapshot: RecordSnapshot(topLevel, target.View()); return "";
+    case Kind::kShellRestart: return RestartShell(topLevel);
+    case Kind::kClose: return Post(topLevel, WM_CLOSE, 0, 0);
+    default: return "not a command that runs at once";
+  }
+}
+
+}  // namespace standin

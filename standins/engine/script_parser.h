@@ -1,0 +1,61 @@
+// The scripted application's script: one command a line, read into commands.
+// Portable: no Win32 (a registered message stays a name until it runs).
+#ifndef TAVOLINIX_STANDINS_ENGINE_SCRIPT_PARSER_H_
+#define TAVOLINIX_STANDINS_ENGINE_SCRIPT_PARSER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "standins/engine/app_value.h"
+
+namespace standin {
+
+// A window message: a number, or `@NAME` for RegisterWindowMessageW(NAME).
+struct MessageSpec {
+  std::uint32_t number = 0;
+  std::string registeredName;  // empty for a number
+};
+
+struct ScriptCommand {
+  enum class Kind {
+    kInvalid,  // the line cannot be run: `error` says why
+    kInvoke,
+    kSend,
+    kPost,
+    kSendMessage,
+    kDpiChanged,
+    kSnapshot,
+    kSleep,
+    kWait,
+    kMenu,
+    kShellRestart,
+    kHandle,
+    kClose,
+  };
+  Kind kind = Kind::kInvalid;
+  int line = 0;       // 1-based line number in the script
+  std::string error;  // kInvalid
+
+  std::string channel;                // invoke, send; wait (empty: any channel)
+  std::string method;                 // invoke
+  AppValue argument;                  // invoke
+  std::vector<std::uint8_t> bytes;    // send
+  MessageSpec message;                // post, sendmsg, handle
+  std::uint64_t wparam = 0;           // post, sendmsg
+  std::int64_t lparam = 0;            // post, sendmsg; handle: the result
+  std::uint32_t dpi = 0;              // dpichanged
+  std::int32_t rect[4] = {0, 0, 0, 0};  // dpichanged: left, top, right, bottom
+  std::uint32_t milliseconds = 0;     // sleep, wait
+  std::string lineType;               // wait
+  int menuItem = 0;                   // menu: 1-based item, 0 for cancel
+};
+
+// Returns the commands of `script`, skipping blank lines and lines that start
+// with '#'. A line that cannot be read becomes a kInvalid command in its place,
+// so that it is reported when the script reaches it.
+std::vector<ScriptCommand> ParseScript(const std::string& script);
+
+}  // namespace standin
+
+#endif  // TAVOLINIX_STANDINS_ENGINE_SCRIPT_PARSER_H_

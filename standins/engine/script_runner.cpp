@@ -1,0 +1,185 @@
+#include "standins/engine/script_runner.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "standins/engine/popup_menu.h"
+#include "standins/engine/script_commands.h"
+#include "standins/engine/script_parser.h"
+#include "standins/engine/task_window.h"
+#include "standins/engine/transcript.h"
+
+namespace standin {
+
+namespace {
+
+constexpr UINT_PTR kScriptTimerId = 0x5C1;
+// The shortest period a Windows timer has.
+constexpr UINT kTickMilliseconds = USER_TIMER_MINIMUM;
+// How long `menu` waits for the host to open its popup menu.
+constexpr ULONGLONG kMenuTimeoutMilliseconds = 5000;
+
+void RecordScriptError(int line, const std::string& error) {
+  TranscriptLine("script-error").AddInt("line", line).AddString("error", error).Write();
+}
+
+// Returns true once the script may go on; checked at every tick.
+using PendingStep = std::function<bool()>;
+
+PendingStep SleepStep(std::uint32_t milliseconds) {
+  const ULONGLONG deadline = GetTickCount64() + milliseconds;
+  return [deadline] { return GetTickCount64() >= deadline; };
+}
+
+PendingStep WaitStep(const ScriptCommand& command) {
+  const ULONGLONG deadline = GetTickCount64() + command.milliseconds;
+  const std::uint64_t since = LinesWritten();
+  return [deadline, since, line = command.line, type = command.lineType, channel = command.channel] {
+    if (LineWrittenSince(since, type, channel)) return true;
+    if (GetTickCount64() < deadline) return false;
+    RecordScriptError(line, "no " + type + " line in time");
+    return true;
+  };
+}
+
+// Waits for the host's popup menu, acts on it, then waits for it to close:
+// the keys are only queued, and the next command must not reach the menu's
+// modal loop before they were read (a posted message would be dispatched
+// inside it).
+PendingStep MenuStep(const ScriptCommand& command) {
+  struct State {
+    ULONGLONG deadline;
+    HWND popup = nullptr;
+  };
+  auto state = std::make_shared<State>(State{GetTickCount64() + kMenuTimeoutMilliseconds});
+  return [state, line = command.line, item = command.menuItem] {
+    if (state->popup != nullptr) {
+      if (!IsWindow(state->popup) || !IsWindowVisible(state->popup)) return true;
+      if (GetTickCount64() < state->deadline) return false;
+      RecordScriptError(line, "the popup menu did not close");
+      return true;
+    }
+    state->popup = FindOpenPopupMenu();
+    if (state->popup == nullptr) {
+      if (GetTickCount64() < state->deadline) return false;
+      RecordScriptError(line, "no popup menu opened");
+      return true;
+    }
+    state->deadline = GetTickCount64() + kMenuTimeoutMilliseconds;
+    const std::string error = item == 0 ? std::string() : ChoosePopupMenuItem(state->popup, item);
+    if (!error.empty()) RecordScriptError(line, error);
+    // Cancelled by the script, or because the choice was impossible: either
+    // way no menu stays open for the commands after.
+    if (item == 0 || !error.empty()) CancelPopupMenu(state->popup);
+    return false;
+  };
+}
+
+class ScriptRunner {
+ public:
+  ScriptRunner(std::vector<ScriptCommand> commands, FlutterDesktopViewControllerRef controller)
+      : commands_(std::move(commands)), target_(controller), controller_(controller) {}
+
+  bool Finished() const { return finished_; }
+
+  void Stop() {
+    if (next_ == commands_.size() && !pending_) {
+      Finish();
+      return;
+    }
+    finished_ = true;
+    (void)KillTimer(TaskWindow(), kScriptTimerId);
+  }
+  FlutterDesktopViewControllerRef Controller() const { return controller_; }
+
+  // Runs the next step. NOTE: a command may run a nested message loop (a
+  // sendmsg that opens a menu, a modal size loop): ticks arriving there go
+  // on with the following commands, which is what makes `menu` work after a
+  // blocking `sendmsg`.
+  void Tick() {
+    if (pending_) {
+      if (!pending_()) return;
+      pending_ = nullptr;
+    }
+    if (next_ == commands_.size()) {
+      Finish();
+      return;
+    }
+    const ScriptCommand& command = commands_[next_++];
+    if (PendingStep step = Start(command)) pending_ = std::move(step);
+  }
+
+ private:
+  // Starts `command`; returns the step to wait for, or none when it is done.
+  PendingStep Start(const ScriptCommand& command) {
+    using Kind = ScriptCommand::Kind;
+    switch (command.kind) {
+      case Kind::kInvalid: RecordScriptError(command.line, command.error); return nullptr;
+      case Kind::kSleep: return SleepStep(command.milliseconds);
+      case Kind::kWait: return WaitStep(command);
+      case Kind::kMenu: return MenuStep(command);
+      default: {
+        const std::string error = RunImmediateCommand(command, target_);
+        if (!error.empty()) RecordScriptError(command.line, error);
+        return nullptr;
+      }
+    }
+  }
+
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    (void)KillTimer(TaskWindow(), kScriptTimerId);
+    TranscriptLine("script-end").Write();
+  }
+
+  const std::vector<ScriptCommand> commands_;
+  const ScriptTarget target_;
+  const FlutterDesktopViewControllerRef controller_;
+  // The next command to start.
+  std::size_t next_ = 0;
+  // What the current sleep, wait or menu waits for; empty when nothing.
+  PendingStep pending_;
+  // A nested tick may reach the end while an outer command still runs.
+  bool finished_ = false;
+};
+
+// The script of the process (the last one started). It outlives the view
+// controller, which the host may destroy from inside a command (a sendmsg
+// WM_CLOSE).
+std::shared_ptr<ScriptRunner> runner;
+
+void CALLBACK OnScriptTimer(HWND, UINT, UINT_PTR, DWORD) {
+  // Held for the whole tick: a nested loop inside it may start the next script.
+  const std::shared_ptr<ScriptRunner> current = runner;
+  if (current) current->Tick();
+}
+
+}  // namespace
+
+void StartScriptAfterFirstFrame(FlutterDesktopViewControllerRef controller) {
+  // One script per view controller, after its first frame only, and never
+  // two at once.
+  if (runner && (runner->Controller() == controller || !runner->Finished())) return;
+  const std::string path = EnvironmentText("TAVOLINIX_STANDIN_SCRIPT");
+  if (path.empty()) return;
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  if (file.is_open()) text << file.rdbuf();
+  std::vector<ScriptCommand> commands = ParseScript(text.str());
+  if (!file.is_open()) RecordScriptError(0, "cannot read the script " + path);
+  runner = std::make_shared<ScriptRunner>(std::move(commands), controller);
+  (void)SetTimer(TaskWindow(), kScriptTimerId, kTickMilliseconds, &OnScriptTimer);
+}
+
+void StopScriptOf(FlutterDesktopViewControllerRef controller) {
+  if (runner && runner->Controller() == controller && !runner->Finished()) runner->Stop();
+}
+
+}  // namespace standin

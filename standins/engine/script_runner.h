@@ -1,0 +1,23 @@
+// The scripted application's driver: runs the commands of the script named
+// by TAVOLINIX_STANDIN_SCRIPT in order, one at a time from a timer of the
+// stand-in's own window, so the message loop keeps running between them
+// (and inside a popup menu's modal loop, whose timers keep firing).
+#ifndef TAVOLINIX_STANDINS_ENGINE_SCRIPT_RUNNER_H_
+#define TAVOLINIX_STANDINS_ENGINE_SCRIPT_RUNNER_H_
+
+#include "host/engine/flutter_desktop_api.h"
+
+namespace standin {
+
+// Starts the script for `controller` once per process, when a next-frame
+// callback has run; does nothing without TAVOLINIX_STANDIN_SCRIPT.
+void StartScriptAfterFirstFrame(FlutterDesktopViewControllerRef controller);
+
+// Ends the script of `controller`, which is being destroyed: nothing is left
+// for its commands to act on. `script-end` is written only when every
+// command had already run (a script that ends with `close`).
+void StopScriptOf(FlutterDesktopViewControllerRef controller);
+
+}  // namespace standin
+
+#endif  // TAVOLINIX_STANDINS_ENGINE_SCRIPT_RUNNER_H_
