@@ -14,6 +14,7 @@
 #include "standins/engine/script_parser.h"
 #include "standins/engine/task_window.h"
 #include "standins/engine/transcript.h"
+#include "standins/engine/window_hook.h"
 
 namespace standin {
 
@@ -174,6 +175,7 @@ void StartScriptAfterFirstFrame(FlutterDesktopViewControllerRef controller) {
   if (file.is_open()) text << file.rdbuf();
   std::vector<ScriptCommand> commands = ParseScript(text.str());
   if (!file.is_open()) RecordScriptError(0, "cannot read the script " + path);
+  ForgetScriptHandledMessages();
   runner = std::make_shared<ScriptRunner>(std::move(commands), controller);
   (void)SetTimer(TaskWindow(), kScriptTimerId, kTickMilliseconds, &OnScriptTimer);
 }

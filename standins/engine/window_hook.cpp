@@ -38,4 +38,6 @@ bool HandleTopLevelMessage(FlutterDesktopEngineRef engine, HWND hwnd, UINT messa
 
 void HandleMessageFromNowOn(UINT message, LRESULT result) { ScriptHandledMessages()[message] = result; }
 
+void ForgetScriptHandledMessages() { ScriptHandledMessages().clear(); }
+
 }  // namespace standin

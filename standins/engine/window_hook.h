@@ -18,6 +18,10 @@ bool HandleTopLevelMessage(FlutterDesktopEngineRef engine, HWND hwnd, UINT messa
 // From now on the hook reports `message` handled with `result`.
 void HandleMessageFromNowOn(UINT message, LRESULT result);
 
+// Forgets what earlier scripts claimed: a new script starts from the engine's
+// own handling.
+void ForgetScriptHandledMessages();
+
 }  // namespace standin
 
 #endif  // TAVOLINIX_STANDINS_ENGINE_WINDOW_HOOK_H_

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/engine/flutter_desktop_api.h"
-#include "tests/unit/standin/transcript_reader.h"
+#include "tests/unit/standin/test_support.h"
 
 namespace {
 

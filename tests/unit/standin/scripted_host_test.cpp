@@ -12,31 +12,15 @@
 
 #include "host/engine/flutter_desktop_api.h"
 #include "tests/unit/standin/test_top_level.h"
-#include "tests/unit/standin/transcript_reader.h"
+#include "tests/unit/standin/test_support.h"
 
 namespace {
 
 using standin_test::Line;
 using standin_test::PumpUntil;
+using standin_test::ScriptFile;
 using standin_test::TestTopLevel;
 using standin_test::Transcript;
-
-// Points TAVOLINIX_STANDIN_SCRIPT at a file with `script` for its lifetime.
-class ScriptFile {
- public:
-  explicit ScriptFile(const std::string& script) : path_(standin_test::WriteTemporaryFile(script)) {
-    SetEnvironmentVariableA("TAVOLINIX_STANDIN_SCRIPT", path_.c_str());
-  }
-  ~ScriptFile() {
-    SetEnvironmentVariableA("TAVOLINIX_STANDIN_SCRIPT", nullptr);
-    DeleteFileA(path_.c_str());
-  }
-  ScriptFile(const ScriptFile&) = delete;
-  ScriptFile& operator=(const ScriptFile&) = delete;
-
- private:
-  std::string path_;
-};
 
 bool HasLine(const Transcript& transcript, const std::string& type) { return !transcript.OfType(type).empty(); }
 

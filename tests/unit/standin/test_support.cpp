@@ -1,4 +1,4 @@
-#include "tests/unit/standin/transcript_reader.h"
+#include "tests/unit/standin/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +84,15 @@ std::vector<Line> Transcript::OfType(const std::string& type) const {
     if (line.Type() == type) matching.push_back(std::move(line));
   }
   return matching;
+}
+
+ScriptFile::ScriptFile(const std::string& script) : path_(WriteTemporaryFile(script)) {
+  SetEnvironmentVariableA("TAVOLINIX_STANDIN_SCRIPT", path_.c_str());
+}
+
+ScriptFile::~ScriptFile() {
+  SetEnvironmentVariableA("TAVOLINIX_STANDIN_SCRIPT", nullptr);
+  (void)DeleteFileA(path_.c_str());
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {

@@ -1,7 +1,8 @@
-// Test support: a fresh transcript file for one test, read back as parsed
-// lines, and a message pump that waits for a condition with a deadline.
-#ifndef TAVOLINIX_TESTS_UNIT_STANDIN_TRANSCRIPT_READER_H_
-#define TAVOLINIX_TESTS_UNIT_STANDIN_TRANSCRIPT_READER_H_
+// Test support: a fresh transcript file for one test read back as parsed
+// lines, a script file, and a message pump that waits for a condition with a
+// deadline.
+#ifndef TAVOLINIX_TESTS_UNIT_STANDIN_TEST_SUPPORT_H_
+#define TAVOLINIX_TESTS_UNIT_STANDIN_TEST_SUPPORT_H_
 
 #include <windows.h>
 
@@ -50,6 +51,18 @@ class Transcript {
   std::string path_;
 };
 
+// Points TAVOLINIX_STANDIN_SCRIPT at a file holding `script` for its lifetime.
+class ScriptFile {
+ public:
+  explicit ScriptFile(const std::string& script);
+  ~ScriptFile();
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+
+ private:
+  std::string path_;
+};
+
 // Dispatches this thread's messages until `done` holds or `timeoutMs` passed;
 // returns whether it holds.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
@@ -59,4 +72,4 @@ std::string WriteTemporaryFile(const std::string& text);
 
 }  // namespace standin_test
 
-#endif  // TAVOLINIX_TESTS_UNIT_STANDIN_TRANSCRIPT_READER_H_
+#endif  // TAVOLINIX_TESTS_UNIT_STANDIN_TEST_SUPPORT_H_
