@@ -6,6 +6,7 @@
 
 #include "host/engine/flutter_desktop_api.h"
 #include "standins/engine/live_objects.h"
+#include "standins/engine/task_window.h"
 #include "standins/engine/transcript.h"
 #include "standins/engine/view_window.h"
 
@@ -44,6 +45,9 @@ void RecordProperties(const FlutterDesktopEngineProperties& properties) {
 FlutterDesktopEngineRef FlutterDesktopEngineCreate(const FlutterDesktopEngineProperties* engine_properties) {
   if (engine_properties == nullptr) return nullptr;
   RecordProperties(*engine_properties);
+  // Made now, on the window thread: replies and the script run there, even
+  // when some later call comes from another thread.
+  (void)standin::TaskWindow();
   auto engine = std::make_unique<standin::Engine>();
   engine->bundle = standin::ResolveBundle(engine_properties->assets_path,
                                           engine_properties->icu_data_path,

@@ -5,8 +5,6 @@ namespace standin {
 namespace {
 
 constexpr wchar_t kPopupMenuClass[] = L"#32768";
-// Asks a popup menu window for its menu; not in every SDK's headers.
-constexpr UINT kGetMenuHandleMessage = 0x01E1;  // MN_GETHMENU
 
 // NOTE: the menu's modal loop reads keyboard messages from the thread's
 // queue whatever window they were posted to, so posted keys act exactly like
@@ -39,7 +37,7 @@ HWND FindOpenPopupMenu() {
 void CancelPopupMenu(HWND popup) { PressKey(popup, VK_ESCAPE); }
 
 std::string ChoosePopupMenuItem(HWND popup, int item) {
-  const HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, kGetMenuHandleMessage, 0, 0));
+  const HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
   const int count = menu != nullptr ? GetMenuItemCount(menu) : -1;
   if (count < 0) return "cannot read the open menu";
   if (item > count) return "the menu has only " + std::to_string(count) + " items";

@@ -71,11 +71,32 @@ TEST(EngineLifecycle, NoArgumentsAndEmptyEntrypoint) {
   EXPECT_TRUE(lines[0].Flag("argvNull"));
 }
 
+// Makes another folder the working directory for its lifetime.
+class ElsewhereAsWorkingDirectory {
+ public:
+  ElsewhereAsWorkingDirectory() {
+    GetCurrentDirectoryW(MAX_PATH, previous_);
+    wchar_t temporary[MAX_PATH];
+    GetTempPathW(MAX_PATH, temporary);
+    SetCurrentDirectoryW(temporary);
+  }
+  ~ElsewhereAsWorkingDirectory() { SetCurrentDirectoryW(previous_); }
+  ElsewhereAsWorkingDirectory(const ElsewhereAsWorkingDirectory&) = delete;
+  ElsewhereAsWorkingDirectory& operator=(const ElsewhereAsWorkingDirectory&) = delete;
+
+ private:
+  wchar_t previous_[MAX_PATH];
+};
+
 TEST(EngineLifecycle, ViewForACompleteBundleAndDestroy) {
   Transcript transcript;
+  // Relative bundle paths name the executable's folder, not the working directory.
+  ElsewhereAsWorkingDirectory elsewhere;
   FlutterDesktopEngineRef engine = CreateEngine();
   FlutterDesktopViewControllerRef controller = FlutterDesktopViewControllerCreate(320, 200, engine);
   ASSERT_NE(controller, nullptr);
+  FlutterDesktopEngineReloadSystemFonts(engine);
+  EXPECT_EQ(transcript.OfType("fonts").size(), 1u);
   EXPECT_EQ(FlutterDesktopViewControllerGetEngine(controller), engine);
   const HWND view = FlutterDesktopViewGetHWND(FlutterDesktopViewControllerGetView(controller));
   ASSERT_TRUE(IsWindow(view));
