@@ -1,0 +1,92 @@
+"""Starting Windows programs under the project's Wine prefix, and finding the
+processes a run started by a token in their environment.
+
+The environment follows scripts/lib/wine-env.sh: what the caller exported wins
+(scripts/test exports DISPLAY and WINEPREFIX and keeps a wineserver running).
+"""
+import os
+import pathlib
+import signal
+import subprocess
+
+# Every process a run starts carries this variable with the run's own value, so
+# that its leftovers can be told apart from every other Wine process.
+RUN_TOKEN_VARIABLE = "TAVOLINIX_E2E_RUN"
+
+
+def wine_environment(build_dir: pathlib.Path) -> dict:
+    """Returns the environment for Wine processes of the build in `build_dir`."""
+    environment = dict(os.environ)
+    environment.setdefault("WINEPREFIX", str(build_dir / "wineprefix"))
+    environment.setdefault("WINEARCH", "win64")
+    environment.setdefault("WINEDEBUG", "-all")
+    environment.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    # NOTE: Wine converts the command line from the Unix locale's charset;
+    # under the C locale non-ASCII arguments would not reach the program.
+    environment["LC_ALL"] = "C.UTF-8"
+    return environment
+
+
+def windows_path(path: pathlib.Path, environment: dict) -> str:
+    """Returns `path` as a Windows program sees it.
+
+    A new prefix maps drive Z: to the Unix root; only if this one does not is
+    winepath asked (it starts a Wine process, which costs time).
+    """
+    absolute = pathlib.Path(path).resolve()
+    drive_z = pathlib.Path(environment["WINEPREFIX"]) / "dosdevices" / "z:"
+    try:
+        if os.readlink(drive_z) == "/":
+            return "Z:" + str(absolute).replace("/", "\\")
+    except OSError:
+        pass
+    return subprocess.run(["winepath", "-w", str(absolute)], env=environment,
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+def start(program: pathlib.Path, arguments: list, environment: dict,
+          cwd: pathlib.Path, log_path: pathlib.Path) -> subprocess.Popen:
+    """Starts `wine program arguments...`; its output goes to `log_path`.
+
+    The process gets a session of its own, so that a Ctrl-C meant for the
+    runner does not reach it; the runner ends it by pid when it must.
+    """
+    with open(log_path, "wb") as log:
+        return subprocess.Popen(["wine", str(program), *arguments], env=environment,
+                                cwd=cwd, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+
+
+def processes_of_run(token: str, program_names: set) -> list:
+    """Returns (pid, command line) of live processes that carry the run's token
+    and run one of `program_names` (lower case file names).
+
+    Wine's own helpers (services, the desktop process) may inherit the token
+    from the first process of a prefix; they run other programs and are left
+    alone.
+    """
+    marker = f"{RUN_TOKEN_VARIABLE}={token}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            environ = pathlib.Path(f"/proc/{entry}/environ").read_bytes()
+            cmdline = pathlib.Path(f"/proc/{entry}/cmdline").read_bytes()
+        except OSError:
+            continue  # gone, or not ours to read
+        if marker not in environ.split(b"\0"):
+            continue
+        command = cmdline.replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        lowered = command.lower().replace("\\", "/")
+        if any(f"/{name}" in lowered or lowered.startswith(name) for name in program_names):
+            found.append((int(entry), command))
+    return found
+
+
+def kill(pid: int) -> None:
+    """Ends one process the run started; it may have ended by itself already."""
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
