@@ -6,6 +6,8 @@
 #ifndef TAVOLINIX_HOST_ENGINE_ENCODABLE_VALUE_H_
 #define TAVOLINIX_HOST_ENGINE_ENCODABLE_VALUE_H_
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,6 +31,22 @@ using EncodableValueVariant =
     std::variant<std::monostate, bool, std::int32_t, std::int64_t, double, std::string,
                  std::vector<std::uint8_t>, std::vector<std::int32_t>, std::vector<std::int64_t>,
                  std::vector<double>, EncodableList, EncodableMap, std::vector<float>>;
+
+// Orders numbers with every NaN after all others and equivalent to any other
+// NaN. NOTE: the built-in < is false both ways between a NaN and a number, so
+// map keys holding NaNs (in a list, say) could order in a cycle, and a
+// decoded map would then depend on the order its entries arrived in.
+template <typename Number>
+bool NumberLess(Number lhs, Number rhs) {
+  if (std::isnan(lhs)) return false;
+  return std::isnan(rhs) || lhs < rhs;
+}
+
+template <typename Number>
+bool NumberListLess(const std::vector<Number>& lhs, const std::vector<Number>& rhs) {
+  return std::lexicographical_compare(lhs.begin(), lhs.end(), rhs.begin(), rhs.end(),
+                                      NumberLess<Number>);
+}
 
 }  // namespace internal
 
@@ -55,7 +73,20 @@ class EncodableValue : public internal::EncodableValueVariant {
   bool IsNull() const { return std::holds_alternative<std::monostate>(*this); }
 
   // Orders first by alternative, then by content: what std::map keys need.
+  // Floating-point content goes through internal::NumberLess; lists and maps
+  // reach it through this operator for their elements.
   friend bool operator<(const EncodableValue& lhs, const EncodableValue& rhs) {
+    if (lhs.index() == rhs.index()) {
+      if (const auto* number = std::get_if<double>(&lhs)) {
+        return internal::NumberLess(*number, *std::get_if<double>(&rhs));
+      }
+      if (const auto* numbers = std::get_if<std::vector<double>>(&lhs)) {
+        return internal::NumberListLess(*numbers, *std::get_if<std::vector<double>>(&rhs));
+      }
+      if (const auto* numbers = std::get_if<std::vector<float>>(&lhs)) {
+        return internal::NumberListLess(*numbers, *std::get_if<std::vector<float>>(&rhs));
+      }
+    }
     return static_cast<const super&>(lhs) < static_cast<const super&>(rhs);
   }
   friend bool operator==(const EncodableValue& lhs, const EncodableValue& rhs) {
