@@ -22,6 +22,9 @@ Each step is an object whose first key names its kind:
       the lines matching "where" are exactly these, in this order.
   {"expect": ID, "where": PATTERN, "count": N}
   {"expect": ID, "none": PATTERN}
+  {"output": ID, "in_order": [TEXT...]}
+      ID's standard output and error hold these lines, in this order (others
+      may stand between them); for the developer messages of the host.
 
 Patterns are described in matching.py. After the last step every process the
 scenario started must have ended, none may be left behind, and no transcript
@@ -90,6 +93,7 @@ class ScenarioRun:
             "exit": self._exit,
             "close_window": self._close_window,
             "expect": self._expect,
+            "output": self._output,
         }
 
     def run(self):
@@ -209,6 +213,17 @@ class ScenarioRun:
             for line in lines:
                 if matching.mismatch(step["none"], line, self.context) is None:
                     raise ScenarioFailed(f"{launch.name}: unexpected line {line}")
+
+    def _output(self, step):
+        launch = self._launch_named(step["output"])
+        lines = launch.log_path.read_text(encoding="utf-8", errors="replace").splitlines()
+        position = 0
+        for wanted in step["in_order"]:
+            try:
+                position = lines.index(wanted, position) + 1
+            except ValueError:
+                raise ScenarioFailed(f"{launch.name}: no output line {wanted!r} after output "
+                                     f"line {position}") from None
 
     def _expect_in_order(self, launch, lines, patterns):
         position = 0
