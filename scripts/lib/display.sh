@@ -24,7 +24,8 @@ tavolinix_start_xvfb() {
 
 tavolinix_start_wineserver() {
   # A persistent wineserver saves seconds on every process start.
-  wineserver -p >/dev/null 2>&1
+  # Fails when this prefix's server already runs, which serves as well.
+  wineserver -p >/dev/null 2>&1 || true
   # NOTE: the first Wine process starts the prefix's background services, and
   # they inherit its standard streams. Started here with the streams closed,
   # they cannot hold a test runner's output pipe open after its test exits.
