@@ -23,9 +23,12 @@ tavolinix_start_xvfb() {
 }
 
 tavolinix_start_wineserver() {
+  # A server left from an earlier run would keep that run's (gone) display
+  # for the virtual desktop: end it, so that everything starts on ours.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   # A persistent wineserver saves seconds on every process start.
-  # Fails when this prefix's server already runs, which serves as well.
-  wineserver -p >/dev/null 2>&1 || true
+  wineserver -p >/dev/null 2>&1
   # NOTE: the first Wine process starts the prefix's background services, and
   # they inherit its standard streams. Started here with the streams closed,
   # they cannot hold a test runner's output pipe open after its test exits.
