@@ -10,6 +10,7 @@ A pattern is plain JSON, read as follows:
     {"$bits": {"set": m, "clear": m}}
                                an integer or hex string with all bits of "set" on and
                                all bits of "clear" off (masks as integers or hex strings)
+    {"$at_least": n}           a number not below n
     {"$same": "name.key.0"}    equal to a value taken from a line captured earlier
                                under "name" (dotted path: keys and list indexes)
     {"$wav_ms": "sounds/x.wav"} a number (or numeric string) within 1 of the length in
@@ -102,6 +103,12 @@ def _check_all(pattern, actual, context):
     return None
 
 
+def _check_at_least(pattern, actual, context):
+    if _is_number(actual) and actual >= pattern["$at_least"]:
+        return None
+    return f"{actual!r} is below {pattern['$at_least']}"
+
+
 def _check_same(pattern, actual, context):
     earlier = context.captured(pattern["$same"])
     if _same_json(earlier, actual):
@@ -126,6 +133,7 @@ _OPERATORS = {
     "$in": _check_in,
     "$all": _check_all,
     "$bits": lambda pattern, actual, context: _check_bits(pattern["$bits"], actual),
+    "$at_least": _check_at_least,
     "$same": _check_same,
     "$wav_ms": lambda pattern, actual, context: _check_approx(
         context.wav_milliseconds(pattern["$wav_ms"]), 1, actual),

@@ -6,11 +6,14 @@ Each step is an object whose first key names its kind:
   {"launch": ID, "args": [...], "script": [lines], "dpi": N, "dist": "without-data"}
       starts `wine dist/Tavolinix.exe args...` without waiting, with a fresh
       transcript of its own, the script written to a file, and the DPI given to
-      the stand-in; "without-data" runs a copy of dist/ that lacks data/.
-  {"await": ID, "line": PATTERN, "as": NAME, "is": PATTERN}
+      the stand-in; "without-data" runs a copy of dist/ that lacks data/. A
+      script entry {"repeat": N, "lines": [...]} stands for those lines N times.
+  {"await": ID, "line": PATTERN, "as": NAME, "is": PATTERN, "after_exit_of": ID2}
       waits for a line of ID's transcript, after the one the previous "await" on
       ID found, that matches "line"; captures it as NAME; the line must then
       match "is" too (so a wrong state fails at once instead of timing out).
+      With "after_exit_of", only lines written after ID2 was seen to exit count
+      (by their epochMs): how a scenario sees the effect of what ID2 did.
   {"exit": ID, "code": N}
       waits for ID to end, and checks its exit code.
   {"close_window": true, "code": N}
@@ -50,6 +53,16 @@ STANDIN_VARIABLES = ("TAVOLINIX_STANDIN_SCRIPT", "TAVOLINIX_STANDIN_TRANSCRIPT",
                      "TAVOLINIX_STANDIN_DPI")
 
 
+def script_lines(entries):
+    """Returns the script's lines, with {"repeat": N, "lines": [...]} unrolled."""
+    for entry in entries:
+        if isinstance(entry, dict):
+            for _ in range(entry["repeat"]):
+                yield from entry["lines"]
+        else:
+            yield entry
+
+
 class ScenarioFailed(Exception):
     """A step found the host behaving otherwise than the scenario expects."""
 
@@ -73,6 +86,9 @@ class Launch:
         self.transcript = transcript
         self.log_path = log_path
         self.cursor = 0
+        # The system clock (ms since 1970) when the process was seen to have
+        # ended; transcript lines carry the same clock as epochMs.
+        self.exited_epoch_ms = None
 
 
 class ScenarioRun:
@@ -99,7 +115,9 @@ class ScenarioRun:
     def run(self):
         """Returns None when the scenario passed, else the reason it failed."""
         self.deadline = time.monotonic() + self.scenario.get("timeout", DEFAULT_TIMEOUT_SECONDS)
-        reason = None
+        reason = self._foreign_hosts()
+        if reason is not None:
+            return reason
         try:
             for number, step in enumerate(self.scenario["steps"], 1):
                 kind = next(iter(step))
@@ -115,7 +133,12 @@ class ScenarioRun:
             reason = str(failure)
         finally:
             cleanup_reason = self._end_everything()
-        return reason or cleanup_reason or self._fault_lines()
+        reason = reason or cleanup_reason or self._fault_lines()
+        # Another host on the desktop explains most odd failures: name it first.
+        foreign = self._foreign_hosts()
+        if foreign is not None:
+            return f"{foreign}; {reason}" if reason else foreign
+        return reason
 
     def tails(self, count: int) -> dict:
         """Returns the last lines of each transcript and process output, by title."""
@@ -141,7 +164,8 @@ class ScenarioRun:
         environment["TAVOLINIX_STANDIN_TRANSCRIPT"] = wine.windows_path(transcript_path, environment)
         if "script" in step:
             script_path = self.work_dir / f"{name}.script"
-            script_path.write_text("\n".join(step["script"]) + "\n", encoding="utf-8")
+            script_path.write_text("\n".join(script_lines(step["script"])) + "\n",
+                                   encoding="utf-8")
             environment["TAVOLINIX_STANDIN_SCRIPT"] = wine.windows_path(script_path, environment)
         if "dpi" in step:
             environment["TAVOLINIX_STANDIN_DPI"] = str(step["dpi"])
@@ -155,6 +179,11 @@ class ScenarioRun:
     def _await(self, step):
         launch = self._launch_named(step["await"])
         pattern = step["line"]
+        if "after_exit_of" in step:
+            exited = self._launch_named(step["after_exit_of"]).exited_epoch_ms
+            if exited is None:
+                raise ScenarioFailed(f"{step['after_exit_of']} has not exited yet")
+            pattern = {"$all": [pattern, {"epochMs": {"$at_least": exited}}]}
         while True:
             ended = launch.process.poll() is not None
             lines = launch.transcript.refresh()
@@ -179,6 +208,7 @@ class ScenarioRun:
             code = launch.process.wait(timeout=max(0.0, self.deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
             raise ScenarioFailed(f"timed out waiting for {launch.name} to exit") from None
+        launch.exited_epoch_ms = time.time() * 1000.0
         if code != step["code"]:
             raise ScenarioFailed(f"{launch.name} exited with {code}, expected {step['code']}")
 
@@ -290,6 +320,15 @@ class ScenarioRun:
             problems.append(f"process {pid} left behind: {command}")
             wine.kill(pid)
         return "; ".join(problems) or None
+
+    def _foreign_hosts(self):
+        """Names a Tavolinix of someone else's on the desktop: it would take
+        the scenario's launches for second instances."""
+        foreign = wine.foreign_processes(self.settings.environment["WINEPREFIX"], self.token,
+                                         {HOST_PROGRAM.lower()})
+        if not foreign:
+            return None
+        return f"a Tavolinix not started by this scenario runs in the Wine prefix: {foreign}"
 
     def _fault_lines(self):
         for launch in self.launches.values():

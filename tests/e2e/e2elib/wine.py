@@ -18,6 +18,7 @@ def wine_environment(build_dir: pathlib.Path) -> dict:
     """Returns the environment for Wine processes of the build in `build_dir`."""
     environment = dict(os.environ)
     environment.setdefault("WINEPREFIX", str(build_dir / "wineprefix"))
+    environment["WINEPREFIX"] = os.path.realpath(environment["WINEPREFIX"])
     environment.setdefault("WINEARCH", "win64")
     environment.setdefault("WINEDEBUG", "-all")
     environment.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
@@ -57,31 +58,48 @@ def start(program: pathlib.Path, arguments: list, environment: dict,
                                 stderr=subprocess.STDOUT, start_new_session=True)
 
 
+def _environment_of(pid: str) -> dict:
+    raw = pathlib.Path(f"/proc/{pid}/environ").read_bytes()
+    pairs = (entry.split(b"=", 1) for entry in raw.split(b"\0") if b"=" in entry)
+    return {key.decode("utf-8", "replace"): value.decode("utf-8", "replace")
+            for key, value in pairs}
+
+
+def _running(program_names: set):
+    """Yields (pid, command line, environment) of live processes that run one
+    of `program_names` (lower-case file names)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            cmdline = pathlib.Path(f"/proc/{entry}/cmdline").read_bytes()
+            environment = _environment_of(entry)
+        except OSError:
+            continue  # gone, or not ours to read
+        command = cmdline.replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        lowered = command.lower().replace("\\", "/")
+        if any(f"/{name}" in lowered or lowered.startswith(name) for name in program_names):
+            yield int(entry), command, environment
+
+
 def processes_of_run(token: str, program_names: set) -> list:
     """Returns (pid, command line) of live processes that carry the run's token
-    and run one of `program_names` (lower case file names).
+    and run one of `program_names`.
 
     Wine's own helpers (services, the desktop process) may inherit the token
     from the first process of a prefix; they run other programs and are left
     alone.
     """
-    marker = f"{RUN_TOKEN_VARIABLE}={token}".encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) == os.getpid():
-            continue
-        try:
-            environ = pathlib.Path(f"/proc/{entry}/environ").read_bytes()
-            cmdline = pathlib.Path(f"/proc/{entry}/cmdline").read_bytes()
-        except OSError:
-            continue  # gone, or not ours to read
-        if marker not in environ.split(b"\0"):
-            continue
-        command = cmdline.replace(b"\0", b" ").decode("utf-8", "replace").strip()
-        lowered = command.lower().replace("\\", "/")
-        if any(f"/{name}" in lowered or lowered.startswith(name) for name in program_names):
-            found.append((int(entry), command))
-    return found
+    return [(pid, command) for pid, command, environment in _running(program_names)
+            if environment.get(RUN_TOKEN_VARIABLE) == token]
+
+
+def foreign_processes(prefix: str, token: str, program_names: set) -> list:
+    """Returns (pid, command line) of processes of `program_names` in the Wine
+    prefix `prefix` that this run did not start."""
+    return [(pid, command) for pid, command, environment in _running(program_names)
+            if os.path.realpath(environment.get("WINEPREFIX", "")) == prefix
+            and environment.get(RUN_TOKEN_VARIABLE) != token]
 
 
 def kill(pid: int) -> None:
