@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "host/engine/flutter_engine.h"
-#include "tests/unit/engine/standin_session.h"
+#include "tests/unit/support/standin_session.h"
 
 namespace engine_test {
+
+using namespace testing_support;
 namespace {
 
 using flutter::FlutterEngine;

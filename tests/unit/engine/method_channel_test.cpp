@@ -11,9 +11,11 @@
 
 #include "host/engine/flutter_view_controller.h"
 #include "host/engine/standard_method_codec.h"
-#include "tests/unit/engine/standin_session.h"
+#include "tests/unit/support/standin_session.h"
 
 namespace engine_test {
+
+using namespace testing_support;
 namespace {
 
 using flutter::EncodableList;

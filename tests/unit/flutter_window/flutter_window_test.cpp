@@ -12,12 +12,12 @@
 
 #include "host/common/app_constants.h"
 #include "host/flutter_window/shell_notify.h"
-#include "tests/unit/support/transcript_file.h"
+#include "tests/unit/support/standin_session.h"
 
 namespace tavolinix {
 namespace {
 
-using testing_support::PumpMessagesUntil;
+using testing_support::PumpUntil;
 using testing_support::StandinSession;
 
 constexpr char kPluginNames[][36] = {
@@ -38,7 +38,7 @@ class OpenWindow {
       : window_(std::make_unique<FlutterWindow>(LaunchBundle(L"data"))) {
     opened_ = window_->Open(L"Tavolinix test", {40, 40}, size);
     if (opened_) {
-      framed_ = PumpMessagesUntil([&] { return !session.LinesOf("frame").empty(); });
+      framed_ = PumpUntil([&] { return !session.Lines("frame").empty(); });
     }
   }
   FlutterWindow& operator*() { return *window_; }
@@ -58,13 +58,13 @@ std::string TrayEventCall(const std::string& event) {
 }
 
 TEST(FlutterWindowStart, StartsTheEngineRegistersPluginsAndShowsAfterFirstFrame) {
-  StandinSession session("start");
+  StandinSession session;
   FlutterWindow window(LaunchBundle(L"data"));
   ASSERT_TRUE(window.Open(L"Tavolinix test", {40, 40}, {800, 600}));
   EXPECT_FALSE(IsWindowVisible(window.NativeHandle())) << "shown before the first frame";
 
-  ASSERT_TRUE(PumpMessagesUntil([&] { return !session.LinesOf("frame").empty(); }));
-  EXPECT_TRUE(PumpMessagesUntil([&] { return IsWindowVisible(window.NativeHandle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return !session.Lines("frame").empty(); }));
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(window.NativeHandle()) != FALSE; }));
 
   const RECT client = window.ClientBounds();
   EXPECT_EQ(session
@@ -72,7 +72,7 @@ TEST(FlutterWindowStart, StartsTheEngineRegistersPluginsAndShowsAfterFirstFrame)
                                   "\"height\":" + std::to_string(client.bottom), "\"ok\":true"})
                 .size(),
             1u);
-  const std::vector<std::string> registrars = session.LinesOf("registrar");
+  const std::vector<std::string> registrars = session.Lines("registrar");
   ASSERT_EQ(registrars.size(), std::size(kPluginNames));
   for (size_t i = 0; i < registrars.size(); ++i) {
     EXPECT_NE(registrars[i].find(std::string("\"plugin\":\"") + kPluginNames[i] + "\""),
@@ -81,11 +81,11 @@ TEST(FlutterWindowStart, StartsTheEngineRegistersPluginsAndShowsAfterFirstFrame)
   }
   EXPECT_EQ(session.LinesOf("handler", {"\"channel\":\"app.tavolinix/window\"", "\"set\":true"}).size(),
             1u);
-  EXPECT_EQ(session.LinesOf("frame").size(), 1u);
+  EXPECT_EQ(session.Lines("frame").size(), 1u);
 }
 
 TEST(FlutterWindowStart, AZeroClientAreaStillCreatesTheView) {
-  StandinSession session("zero");
+  StandinSession session;
   OpenWindow window(session, {0, 0});
   ASSERT_TRUE(window.opened());
   const RECT client = window->ClientBounds();
@@ -97,7 +97,7 @@ TEST(FlutterWindowStart, AZeroClientAreaStillCreatesTheView) {
 }
 
 TEST(FlutterWindowStart, AnIncompleteBundleFailsWithoutTouchingTheEndedEngine) {
-  StandinSession session("failed");
+  StandinSession session;
   {
     FlutterWindow window(LaunchBundle(L"no-such-bundle"));
     EXPECT_FALSE(window.Open(L"Tavolinix test", {40, 40}, {800, 600}));
@@ -106,13 +106,13 @@ TEST(FlutterWindowStart, AnIncompleteBundleFailsWithoutTouchingTheEndedEngine) {
     if (window.NativeHandle() != nullptr) (void)SendMessageW(window.NativeHandle(), WM_FONTCHANGE, 0, 0);
   }
   EXPECT_EQ(session.LinesOf("view", {"\"ok\":false"}).size(), 1u);
-  EXPECT_TRUE(session.LinesOf("registrar").empty());
-  EXPECT_TRUE(session.LinesOf("handler").empty());
-  EXPECT_TRUE(session.LinesOf("misuse").empty());
+  EXPECT_TRUE(session.Lines("registrar").empty());
+  EXPECT_TRUE(session.Lines("handler").empty());
+  EXPECT_TRUE(session.Lines("misuse").empty());
 }
 
 TEST(FlutterWindowMessages, MenuCommandsAndTrayClicksBecomeTrayEvents) {
-  StandinSession session("messages");
+  StandinSession session;
   OpenWindow window(session);
   ASSERT_TRUE(window.framed());
   HWND hwnd = window->NativeHandle();
@@ -141,9 +141,9 @@ TEST(FlutterWindowMessages, MenuCommandsAndTrayClicksBecomeTrayEvents) {
       {kTrayCallbackMessage, 0, 0x0400 /* NIN_SELECT */, nullptr},
   };
   for (const Case& c : cases) {
-    const size_t callsBefore = session.LinesOf("call").size();
+    const size_t callsBefore = session.Lines("call").size();
     const LRESULT result = SendMessageW(hwnd, c.message, c.wparam, c.lparam);
-    const std::vector<std::string> calls = session.LinesOf("call");
+    const std::vector<std::string> calls = session.Lines("call");
     if (c.event != nullptr) {
       ASSERT_EQ(calls.size(), callsBefore + 1) << c.event;
       EXPECT_NE(calls.back().find("\"method\":\"onTrayEvent\""), std::string::npos);
@@ -161,29 +161,28 @@ TEST(FlutterWindowMessages, MenuCommandsAndTrayClicksBecomeTrayEvents) {
 }
 
 TEST(FlutterWindowMessages, FontChangeReloadsTheEngineFontsThenGoesToTheBase) {
-  StandinSession session("fonts");
+  StandinSession session;
   OpenWindow window(session);
   ASSERT_TRUE(window.framed());
   EXPECT_EQ(SendMessageW(window->NativeHandle(), WM_FONTCHANGE, 0, 0), 0);
-  EXPECT_EQ(session.LinesOf("fonts").size(), 1u);
+  EXPECT_EQ(session.Lines("fonts").size(), 1u);
 }
 
 TEST(FlutterWindowMessages, TheEngineSeesEveryMessageFirst) {
   // The stand-in's application claims these messages before the host sees them.
-  StandinSession session("engine_first",
-                         "handle 0x0111 7\n"
+  StandinSession session("handle 0x0111 7\n"
                          "handle 0x001D 8\n"
                          "handle 0x8001 9\n");
   OpenWindow window(session);
   ASSERT_TRUE(window.framed());
-  ASSERT_TRUE(PumpMessagesUntil([&] { return !session.LinesOf("script-end").empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !session.Lines("script-end").empty(); }));
   HWND hwnd = window->NativeHandle();
 
   EXPECT_EQ(SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kMenuOpenAppId, 0), 0), 7);
   EXPECT_EQ(SendMessageW(hwnd, WM_FONTCHANGE, 0, 0), 8);
   EXPECT_EQ(SendMessageW(hwnd, kTrayCallbackMessage, 0, WM_LBUTTONUP), 9);
-  EXPECT_TRUE(session.LinesOf("call").empty());
-  EXPECT_TRUE(session.LinesOf("fonts").empty());
+  EXPECT_TRUE(session.Lines("call").empty());
+  EXPECT_TRUE(session.Lines("fonts").empty());
 }
 
 // Records what the tray icon hands to the shell, which Wine does not show.
@@ -196,7 +195,7 @@ std::vector<ShellCall>* recordedShellCalls = nullptr;
 const StandinSession* recordingSession = nullptr;
 
 BOOL RecordShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
-  const bool destroyed = !recordingSession->LinesOf("destroy").empty();
+  const bool destroyed = !recordingSession->Lines("destroy").empty();
   recordedShellCalls->push_back({message, *data, destroyed});
   // Leave a stale mark in the record: the next add must clear it.
   data->dwState = 0x55;
@@ -235,8 +234,7 @@ void ExpectAddRecord(const NOTIFYICONDATAW& data, HWND window) {
 }
 
 TEST_F(TrayRecord, AddRemoveAddUsesAFreshRecordEachTimeAndRemovalPrecedesEngineShutdown) {
-  StandinSession session("tray",
-                         "invoke app.tavolinix/window initTray\n"
+  StandinSession session("invoke app.tavolinix/window initTray\n"
                          "invoke app.tavolinix/window initTray\n"
                          "invoke app.tavolinix/window destroyTray\n"
                          "invoke app.tavolinix/window destroyTray\n"
@@ -244,7 +242,7 @@ TEST_F(TrayRecord, AddRemoveAddUsesAFreshRecordEachTimeAndRemovalPrecedesEngineS
   recordingSession = &session;
   OpenWindow window(session);
   ASSERT_TRUE(window.framed());
-  ASSERT_TRUE(PumpMessagesUntil([&] { return !session.LinesOf("script-end").empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !session.Lines("script-end").empty(); }));
   HWND hwnd = window->NativeHandle();
 
   // The second initTray and the second destroyTray change nothing.
@@ -262,12 +260,11 @@ TEST_F(TrayRecord, AddRemoveAddUsesAFreshRecordEachTimeAndRemovalPrecedesEngineS
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[3].message, static_cast<DWORD>(NIM_DELETE));
   EXPECT_FALSE(calls[3].engineAlreadyDestroyed);
-  EXPECT_EQ(session.LinesOf("destroy").size(), 1u);
+  EXPECT_EQ(session.Lines("destroy").size(), 1u);
 }
 
 TEST_F(TrayRecord, TaskbarCreatedAddsTheSameIconAgainOnlyWhileAdded) {
-  StandinSession session("taskbar",
-                         "sendmsg @TaskbarCreated 0 0\n"
+  StandinSession session("sendmsg @TaskbarCreated 0 0\n"
                          "invoke app.tavolinix/window initTray\n"
                          "sendmsg @TaskbarCreated 0 0\n"
                          "invoke app.tavolinix/window destroyTray\n"
@@ -275,7 +272,7 @@ TEST_F(TrayRecord, TaskbarCreatedAddsTheSameIconAgainOnlyWhileAdded) {
   recordingSession = &session;
   OpenWindow window(session);
   ASSERT_TRUE(window.framed());
-  ASSERT_TRUE(PumpMessagesUntil([&] { return !session.LinesOf("script-end").empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !session.Lines("script-end").empty(); }));
 
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].message, static_cast<DWORD>(NIM_ADD));
@@ -290,16 +287,16 @@ TEST_F(TrayRecord, TaskbarCreatedAddsTheSameIconAgainOnlyWhileAdded) {
 }
 
 TEST(FlutterWindowLifecycle, BeforeDestroyTwiceReleasesEverythingOnce) {
-  StandinSession session("dispose");
+  StandinSession session;
   OpenWindow window(session);
   ASSERT_TRUE(window.framed());
   // Dispose runs the hook, then WM_DESTROY runs it again.
   window->Dispose();
   EXPECT_EQ(window->NativeHandle(), nullptr);
   window.Destroy();
-  EXPECT_EQ(session.LinesOf("destroy").size(), 1u);
+  EXPECT_EQ(session.Lines("destroy").size(), 1u);
   EXPECT_EQ(session.LinesOf("handler", {"\"set\":false"}).size(), 1u);
-  EXPECT_TRUE(session.LinesOf("misuse").empty());
+  EXPECT_TRUE(session.Lines("misuse").empty());
 }
 
 }  // namespace

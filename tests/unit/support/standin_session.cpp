@@ -1,11 +1,11 @@
-#include "tests/unit/engine/standin_session.h"
+#include "tests/unit/support/standin_session.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <fstream>
 
-namespace engine_test {
+namespace testing_support {
 namespace {
 
 // A path in the temporary folder that no other test (or process) uses.
@@ -14,7 +14,7 @@ std::string UniqueTempPath(const char* kind) {
   char folder[MAX_PATH];
   const DWORD length = GetTempPathA(MAX_PATH, folder);
   const std::string base = (length > 0 && length < MAX_PATH) ? std::string(folder, length) : ".\\";
-  return base + "tavolinix_engine_test_" + std::to_string(GetCurrentProcessId()) + "_" +
+  return base + "tavolinix_test_" + std::to_string(GetCurrentProcessId()) + "_" +
          std::to_string(counter++) + "." + kind;
 }
 
@@ -49,6 +49,19 @@ std::vector<std::string> StandinSession::Lines(const std::string& type) const {
     if (line.find(marker) != std::string::npos) lines.push_back(line);
   }
   return lines;
+}
+
+std::vector<std::string> StandinSession::LinesOf(const std::string& type,
+                                                 const std::vector<std::string>& fragments) const {
+  std::vector<std::string> matching;
+  for (const std::string& line : Lines(type)) {
+    bool matches = true;
+    for (const std::string& fragment : fragments) {
+      matches = matches && line.find(fragment) != std::string::npos;
+    }
+    if (matches) matching.push_back(line);
+  }
+  return matching;
 }
 
 bool StandinSession::WaitForLine(const std::string& type) const {
@@ -102,4 +115,4 @@ void PumpMessagesFor(unsigned milliseconds) {
 
 unsigned long long NowMs() { return GetTickCount64(); }
 
-}  // namespace engine_test
+}  // namespace testing_support

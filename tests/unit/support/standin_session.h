@@ -1,15 +1,15 @@
 // StandinSession: points the engine stand-in at a fresh transcript (and
 // optionally a script) for one test, reads back what crossed, and pumps this
 // thread's messages while waiting for it.
-#ifndef TAVOLINIX_TESTS_UNIT_ENGINE_STANDIN_SESSION_H_
-#define TAVOLINIX_TESTS_UNIT_ENGINE_STANDIN_SESSION_H_
+#ifndef TAVOLINIX_TESTS_UNIT_SUPPORT_STANDIN_SESSION_H_
+#define TAVOLINIX_TESTS_UNIT_SUPPORT_STANDIN_SESSION_H_
 
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace engine_test {
+namespace testing_support {
 
 class StandinSession {
  public:
@@ -24,6 +24,9 @@ class StandinSession {
 
   // Returns the transcript lines of type `type` ("t"), in order.
   std::vector<std::string> Lines(const std::string& type) const;
+  // Returns the lines of type `type` that contain every one of `fragments`.
+  std::vector<std::string> LinesOf(const std::string& type,
+                                   const std::vector<std::string>& fragments) const;
 
   // Pumps messages until a line of type `type` exists or 10 s have passed;
   // returns whether it came.
@@ -74,6 +77,6 @@ bool PumpUntil(Condition done, unsigned timeoutMs) {
   return true;
 }
 
-}  // namespace engine_test
+}  // namespace testing_support
 
-#endif  // TAVOLINIX_TESTS_UNIT_ENGINE_STANDIN_SESSION_H_
+#endif  // TAVOLINIX_TESTS_UNIT_SUPPORT_STANDIN_SESSION_H_
