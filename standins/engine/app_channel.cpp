@@ -4,6 +4,7 @@
 
 #include "standins/engine/app_codec.h"
 #include "standins/engine/app_json.h"
+#include "standins/engine/demo_log_text.h"
 #include "standins/engine/task_window.h"
 #include "standins/engine/transcript.h"
 
@@ -19,6 +20,18 @@ const char* KindName(AppReply::Kind kind) {
     case AppReply::Kind::kUndecodable: return "undecodable";
   }
   return "undecodable";
+}
+
+// Shows `text` in the demo panel of the view whose engine owns `messenger`;
+// nothing when the text is empty or no such view (or panel) exists.
+void ShowInDemoLog(FlutterDesktopMessengerRef messenger, const std::string& text) {
+  if (text.empty()) return;
+  const Messenger* found = Live().messengers.Find(messenger);
+  const Engine* engine = found != nullptr ? Live().engines.Find(found->engine) : nullptr;
+  const ViewController* controller =
+      engine != nullptr ? Live().controllers.Find(engine->controller) : nullptr;
+  const View* view = controller != nullptr ? Live().views.Find(controller->view) : nullptr;
+  if (view != nullptr) view->window->ShowInDemoLog(text);
 }
 
 }  // namespace
@@ -67,15 +80,18 @@ void RecordReply(const PendingReply& pending, const std::uint8_t* data, std::siz
     line.AddRaw("details", ToJson(reply.details));
   }
   line.Write();
+  ShowInDemoLog(pending.messenger, DescribeReply(pending.channel, pending.method, reply));
 }
 
-void RecordCall(const std::string& channel, const std::uint8_t* data, std::size_t size) {
+void RecordCall(FlutterDesktopMessengerRef messenger, const std::string& channel,
+                const std::uint8_t* data, std::size_t size) {
   TranscriptLine line("call");
   line.AddString("channel", channel).AddString("hex", Hex(data, size));
   if (const std::optional<AppMethodCall> call = DecodeMethodCall(data, size)) {
     line.AddString("method", call->method).AddRaw("args", ToJson(call->arguments));
   }
   line.Write();
+  ShowInDemoLog(messenger, DescribeMessageToApp(channel, data, size));
 }
 
 void AnswerEmptyLater(FlutterDesktopMessengerRef messenger, FlutterDesktopBinaryReply reply,

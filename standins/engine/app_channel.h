@@ -22,11 +22,15 @@ namespace standin {
 void SendToHost(FlutterDesktopEngineRef engine, const std::string& channel,
                 const std::vector<std::uint8_t>& bytes, const std::optional<std::string>& method);
 
-// Writes the `reply` line for the host's answer to `pending`.
+// Writes the `reply` line for the host's answer to `pending`, and shows the
+// answer in the demo panel's log.
 void RecordReply(const PendingReply& pending, const std::uint8_t* data, std::size_t size);
 
-// Writes the `call` line for a message from the host to the application.
-void RecordCall(const std::string& channel, const std::uint8_t* data, std::size_t size);
+// Writes the `call` line for a message from the host to the application on
+// `messenger`, and shows it in the demo panel's log when the panel shows
+// messages on that channel.
+void RecordCall(FlutterDesktopMessengerRef messenger, const std::string& channel,
+                const std::uint8_t* data, std::size_t size);
 
 // Answers a message the host sent with a reply handler: the application has
 // no handlers, so the empty reply, delivered later on the window thread.

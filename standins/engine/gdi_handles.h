@@ -11,6 +11,7 @@ namespace standin {
 using UniqueBitmap = tavolinix::UniqueHandle<HBITMAP, &DeleteObject>;
 using UniqueFont = tavolinix::UniqueHandle<HFONT, &DeleteObject>;
 using UniqueBrush = tavolinix::UniqueHandle<HBRUSH, &DeleteObject>;
+using UniquePen = tavolinix::UniqueHandle<HPEN, &DeleteObject>;
 using UniqueMemoryDC = tavolinix::UniqueHandle<HDC, &DeleteDC>;
 using UniqueWindow = tavolinix::UniqueHandle<HWND, &DestroyWindow>;
 

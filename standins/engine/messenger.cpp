@@ -14,7 +14,7 @@ using standin::Live;
 bool FlutterDesktopMessengerSend(FlutterDesktopMessengerRef messenger, const char* channel,
                                  const uint8_t* message, size_t message_size) {
   if (standin::FindAvailableMessenger(messenger, __func__) == nullptr) return false;
-  standin::RecordCall(channel != nullptr ? channel : "", message, message_size);
+  standin::RecordCall(messenger, channel != nullptr ? channel : "", message, message_size);
   return true;
 }
 
@@ -22,7 +22,7 @@ bool FlutterDesktopMessengerSendWithReply(FlutterDesktopMessengerRef messenger, 
                                           const uint8_t* message, size_t message_size,
                                           FlutterDesktopBinaryReply reply, void* user_data) {
   if (standin::FindAvailableMessenger(messenger, __func__) == nullptr) return false;
-  standin::RecordCall(channel != nullptr ? channel : "", message, message_size);
+  standin::RecordCall(messenger, channel != nullptr ? channel : "", message, message_size);
   // The application registers no handlers of its own: every message gets the
   // empty reply, later on the window's thread as a real engine would answer.
   if (reply != nullptr) standin::AnswerEmptyLater(messenger, reply, user_data);

@@ -40,14 +40,22 @@ std::unique_ptr<ViewWindow> ViewWindow::Create(int width, int height,
   std::unique_ptr<ViewWindow> view(new ViewWindow(controller));
   // The window procedure takes ownership of the handle in WM_NCCREATE, so
   // that the messages of creation already reach a complete object.
-  const HWND hwnd = CreateWindowExW(0, kViewWindowClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
-                                    HWND_MESSAGE, nullptr, LibraryInstance(), view.get());
+  // Clipping the children keeps the frame's copy from painting over the
+  // panel's controls.
+  const HWND hwnd = CreateWindowExW(0, kViewWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                    width, height, HWND_MESSAGE, nullptr, LibraryInstance(), view.get());
   if (hwnd == nullptr) return nullptr;
+  // Without its controls the view still works: it shows the placeholder.
+  if (EnvironmentText("TAVOLINIX_STANDIN_SCRIPT").empty()) view->panel_ = DemoPanel::Create(hwnd, controller);
   view->RequestFrame();
   return view;
 }
 
 void ViewWindow::RequestFrame() { (void)PostMessageW(Hwnd(), kPresentFrameMessage, 0, 0); }
+
+void ViewWindow::ShowInDemoLog(const std::string& utf8) {
+  if (panel_) panel_->AppendToLog(utf8);
+}
 
 LRESULT CALLBACK ViewWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
@@ -72,7 +80,7 @@ LRESULT ViewWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       PresentFrame();
       return 0;
     case WM_SIZE:
-      RenderFrame();
+      Resize();
       return 0;
     case WM_PAINT:
       Paint();
@@ -82,9 +90,21 @@ LRESULT ViewWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     case WM_LBUTTONDOWN:
       (void)SetFocus(hwnd);  // a click gives the content the keyboard, as in the engine's view
       return 0;
+    case WM_COMMAND:
+      if (panel_ && panel_->HandleCommand(wparam)) return 0;
+      break;
+    case WM_CTLCOLORLISTBOX:
+      if (panel_) return reinterpret_cast<LRESULT>(panel_->ColourLog(reinterpret_cast<HDC>(wparam)));
+      break;
     default:
-      return DefWindowProcW(hwnd, message, wparam, lparam);
+      break;
   }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void ViewWindow::Resize() {
+  if (panel_) panel_->Relayout();
+  RenderFrame();
 }
 
 void ViewWindow::RenderFrame() {
@@ -103,7 +123,11 @@ void ViewWindow::RenderFrame() {
   if (!bitmap || !dc) return;
   {
     ScopedSelection selection(dc.Get(), bitmap.Get());
-    PaintFrame(dc.Get(), size);
+    if (panel_) {
+      PaintDemoPanelBackdrop(dc.Get(), size, panel_->Layout());
+    } else {
+      PaintPlaceholder(dc.Get(), size);
+    }
   }
   frame_ = std::move(bitmap);
   (void)InvalidateRect(Hwnd(), nullptr, FALSE);

@@ -1,4 +1,6 @@
-// The view: a real child window that shows the engine's frames.
+// The view: a real child window that shows the engine's frames. Without a
+// script it also holds the demo panel (demo_panel.h); with one it shows a
+// plain placeholder, which tests rely on.
 //
 // NOTE: the host keeps its top-level window hidden until the next-frame
 // callback, and a hidden window gets no WM_PAINT. So the view renders each
@@ -12,7 +14,10 @@
 
 #include <memory>
 
+#include <string>
+
 #include "host/engine/flutter_desktop_api.h"
+#include "standins/engine/demo_panel.h"
 #include "standins/engine/gdi_handles.h"
 
 namespace standin {
@@ -33,12 +38,17 @@ class ViewWindow {
   // Asks for a frame: produced later from the view's own message queue.
   void RequestFrame();
 
+  // Shows `utf8` in the demo panel's log; nothing without a panel.
+  void ShowInDemoLog(const std::string& utf8);
+
  private:
   explicit ViewWindow(FlutterDesktopViewControllerRef controller) : controller_(controller) {}
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
+  // Lays the panel out for the new size and renders a frame for it.
+  void Resize();
   // Renders the current frame into `frame_` at the client size.
   void RenderFrame();
   // Renders, shows and then runs the engine's waiting next-frame callback.
@@ -50,6 +60,9 @@ class ViewWindow {
   FlutterDesktopViewControllerRef controller_;
   // The last rendered frame; null before the first.
   UniqueBitmap frame_;
+  // The demo panel; null when a script drives the application. Declared
+  // before `window_`, so that its controls are destroyed before its font.
+  std::unique_ptr<DemoPanel> panel_;
   // Declared last so that it goes first: no message reaches a half-destroyed view.
   UniqueWindow window_;
 };

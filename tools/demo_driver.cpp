@@ -1,0 +1,205 @@
+// demo_driver.exe: works the running Tavolinix window from outside, the way
+// a person at the demo panel would, for scripts that show the host at work
+// (scripts/screenshots). One command a run:
+//
+//   rect                  prints the window's rectangle as WIDTHxHEIGHT+LEFT+TOP
+//   click TEXT            clicks the demo panel's button labelled TEXT; returns
+//                         once the host has handled the call it makes
+//   tray-click            posts a left click of the tray icon
+//   tray-menu             posts a right click of the tray icon; returns once
+//                         the tray menu is open
+//   menu-rect             prints the open tray menu's rectangle, as rect does
+//   choose-menu-item N    chooses the N-th item of the open tray menu with the
+//                         keyboard (separators, which the arrow keys skip, do
+//                         not count)
+//
+// Exit codes: 0 done, 1 no Tavolinix window, 2 bad usage, 3 the button or menu
+// is not there (or the host did not answer in time).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+namespace {
+
+// The class and title by which a second launch finds the running instance.
+constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+constexpr wchar_t kWindowTitle[] = L"Tavolinix";
+constexpr wchar_t kPopupMenuClass[] = L"#32768";
+
+// The tray icon's notifications: kTrayCallbackMessage, for icon id 1, with the
+// mouse message in lparam's low word, as the shell sends them.
+constexpr UINT kTrayCallbackMessage = WM_APP + 1;
+constexpr WPARAM kTrayIconId = 1;
+
+// How long a click may take the host, and how long a menu may take to open.
+constexpr UINT kClickTimeoutMs = 10000;
+constexpr ULONGLONG kMenuTimeoutMs = 5000;
+
+constexpr int kExitDone = 0;
+constexpr int kExitNoWindow = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNotThere = 3;
+
+void PrintGeometry(const RECT& rect) {
+  std::printf("%ldx%ld+%ld+%ld\n", rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top);
+}
+
+// What FindButton looks for, and what it found.
+struct ButtonSearch {
+  const wchar_t* label;
+  HWND found;
+};
+
+BOOL CALLBACK MatchButton(HWND child, LPARAM lparam) {
+  auto* search = reinterpret_cast<ButtonSearch*>(lparam);
+  wchar_t className[32] = L"";
+  wchar_t text[256] = L"";
+  (void)GetClassNameW(child, className, 32);  // an unreadable name matches nothing
+  (void)GetWindowTextW(child, text, 256);
+  if (_wcsicmp(className, L"Button") != 0 || std::wcscmp(text, search->label) != 0) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+// Returns the button labelled `label` anywhere inside `window`, or null.
+HWND FindButton(HWND window, const wchar_t* label) {
+  ButtonSearch search{label, nullptr};
+  (void)EnumChildWindows(window, &MatchButton, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Returns the visible popup menu of the process that owns `window`, or null.
+HWND FindOpenMenu(HWND window) {
+  DWORD owner = 0;
+  (void)GetWindowThreadProcessId(window, &owner);
+  HWND candidate = nullptr;
+  while ((candidate = FindWindowExW(nullptr, candidate, kPopupMenuClass, nullptr)) != nullptr) {
+    DWORD process = 0;
+    (void)GetWindowThreadProcessId(candidate, &process);
+    if (process == owner && IsWindowVisible(candidate)) return candidate;
+  }
+  return nullptr;
+}
+
+// Returns the open menu once there is one, or null after kMenuTimeoutMs.
+HWND WaitForOpenMenu(HWND window) {
+  const ULONGLONG deadline = GetTickCount64() + kMenuTimeoutMs;
+  for (;;) {
+    if (const HWND menu = FindOpenMenu(window)) return menu;
+    if (GetTickCount64() >= deadline) return nullptr;
+    Sleep(50);
+  }
+}
+
+// NOTE: a menu's modal loop reads keys from its thread's queue whatever
+// window they were posted to, so posted keys act like typed ones.
+void PressKey(HWND menu, WPARAM key) {
+  (void)PostMessageW(menu, WM_KEYDOWN, key, 1);
+  (void)PostMessageW(menu, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+}
+
+int PrintWindowRect(HWND window, const wchar_t*) {
+  RECT rect{};
+  if (!GetWindowRect(window, &rect)) return kExitNoWindow;
+  PrintGeometry(rect);
+  return kExitDone;
+}
+
+int ClickButton(HWND window, const wchar_t* label) {
+  const HWND button = FindButton(window, label);
+  if (button == nullptr) {
+    std::fwprintf(stderr, L"demo_driver: no button \"%ls\" in the Tavolinix window\n", label);
+    return kExitNotThere;
+  }
+  // Sent, not posted: it returns after the button's click, and so the call it
+  // made, has been handled in the host.
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kClickTimeoutMs, &ignored)) {
+    std::fwprintf(stderr, L"demo_driver: the click on \"%ls\" was not handled in time\n", label);
+    return kExitNotThere;
+  }
+  return kExitDone;
+}
+
+int PostTrayClick(HWND window, const wchar_t*) {
+  return PostMessageW(window, kTrayCallbackMessage, kTrayIconId, WM_LBUTTONUP) ? kExitDone : kExitNoWindow;
+}
+
+int OpenTrayMenu(HWND window, const wchar_t*) {
+  if (!PostMessageW(window, kTrayCallbackMessage, kTrayIconId, WM_RBUTTONUP)) return kExitNoWindow;
+  if (WaitForOpenMenu(window) == nullptr) {
+    std::fprintf(stderr, "demo_driver: the tray menu did not open\n");
+    return kExitNotThere;
+  }
+  return kExitDone;
+}
+
+int PrintMenuRect(HWND window, const wchar_t*) {
+  const HWND menu = FindOpenMenu(window);
+  RECT rect{};
+  if (menu == nullptr || !GetWindowRect(menu, &rect)) {
+    std::fprintf(stderr, "demo_driver: no tray menu is open\n");
+    return kExitNotThere;
+  }
+  PrintGeometry(rect);
+  return kExitDone;
+}
+
+int ChooseMenuItem(HWND window, const wchar_t* number) {
+  const long item = std::wcstol(number, nullptr, 10);
+  const HWND menu = FindOpenMenu(window);
+  if (item <= 0 || menu == nullptr) {
+    std::fprintf(stderr, "demo_driver: no tray menu is open, or no such item\n");
+    return kExitNotThere;
+  }
+  // With nothing selected yet, the first Down selects the first item.
+  for (long i = 0; i < item; ++i) PressKey(menu, VK_DOWN);
+  PressKey(menu, VK_RETURN);
+  return kExitDone;
+}
+
+struct Command {
+  const wchar_t* name;
+  // Whether the command takes one argument (else none).
+  bool takesArgument;
+  int (*run)(HWND window, const wchar_t* argument);
+};
+
+constexpr Command kCommands[] = {
+    {L"rect", false, &PrintWindowRect},
+    {L"click", true, &ClickButton},
+    {L"tray-click", false, &PostTrayClick},
+    {L"tray-menu", false, &OpenTrayMenu},
+    {L"menu-rect", false, &PrintMenuRect},
+    {L"choose-menu-item", true, &ChooseMenuItem},
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: demo_driver rect | click TEXT | tray-click | tray-menu | menu-rect | "
+               "choose-menu-item N\n");
+  return kExitUsage;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const Command* command = nullptr;
+  for (const Command& candidate : kCommands) {
+    if (argc >= 2 && std::wcscmp(argv[1], candidate.name) == 0 && argc == (candidate.takesArgument ? 3 : 2)) {
+      command = &candidate;
+    }
+  }
+  if (command == nullptr) return Usage();
+  // Window rectangles in physical pixels, as a screen capture counts them
+  // (Windows 10 1703 and later; user32).
+  (void)SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  const HWND window = FindWindowW(kWindowClass, kWindowTitle);
+  if (window == nullptr) {
+    std::fprintf(stderr, "demo_driver: no Tavolinix window is open\n");
+    return kExitNoWindow;
+  }
+  return command->run(window, command->takesArgument ? argv[2] : nullptr);
+}
