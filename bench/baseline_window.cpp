@@ -1,0 +1,109 @@
+// baseline_window.exe: the least a GUI program does to put a window on the
+// screen: register a class, create and show a window, and exit at its first
+// WM_PAINT. The start-up and memory figures of Tavolinix.exe are ratios
+// against this program, measured in the same run.
+//
+// At the first paint it appends one line to the result file
+// (TAVOLINIX_BENCH_RESULT): `entryEpochMs` (wWinMain entered), `paintEpochMs`
+// (first WM_PAINT), and `pagefileBytes` / `peakPagefileBytes` from
+// GetProcessMemoryInfo. With the argument "--stay-open" it keeps the window
+// after that line, idle until it is closed: the floor of the idle figure.
+// Exit code 0 after the paint (or the close), 1 when the window could not be
+// made, 2 when the line could not be written.
+#include <windows.h>
+#include <psapi.h>
+
+#include <cwchar>
+
+#include "bench/result_line.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TAVOLINIX_BENCH_BASELINE_WINDOW";
+constexpr wchar_t kTitle[] = L"Tavolinix baseline";
+// The host's window origin and size in logical pixels.
+constexpr int kLeft = 50;
+constexpr int kTop = 50;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+
+constexpr wchar_t kStayOpenArgument[] = L"--stay-open";
+
+constexpr int kExitPainted = 0;
+constexpr int kExitNoWindow = 1;
+constexpr int kExitNotRecorded = 2;
+
+// Set when wWinMain is entered, written at the first paint.
+double entryEpochMs = 0;
+// Whether the window stays after its first paint.
+bool stayOpen = false;
+// Whether the first paint has been recorded.
+bool painted = false;
+// Whether the result line reached the file.
+bool recorded = false;
+
+// Writes the result line of the first paint; returns whether it was written.
+bool RecordFirstPaint() {
+  const double paintEpochMs = bench::EpochMilliseconds();
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof(memory);
+  // On failure the counters stay 0, which no running process uses: the
+  // memory figure then shows the failure instead of a plausible number.
+  (void)GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+  return bench::ResultLine()
+      .AddNumber("entryEpochMs", entryEpochMs)
+      .AddNumber("paintEpochMs", paintEpochMs)
+      .AddInteger("pagefileBytes", memory.PagefileUsage)
+      .AddInteger("peakPagefileBytes", memory.PeakPagefileUsage)
+      .Write();
+}
+
+// Paints nothing but validates the update region; records the first paint
+// and, unless the window stays open, ends the program there.
+void Paint(HWND window) {
+  PAINTSTRUCT paint;
+  (void)BeginPaint(window, &paint);
+  EndPaint(window, &paint);
+  if (painted) return;
+  painted = true;
+  recorded = RecordFirstPaint();
+  if (!stayOpen) (void)DestroyWindow(window);
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_PAINT:
+      Paint(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* arguments, int) {
+  entryEpochMs = bench::EpochMilliseconds();
+  stayOpen = std::wcscmp(arguments, kStayOpenArgument) == 0;
+
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = &WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassW(&windowClass) == 0) return kExitNoWindow;
+
+  const HWND window = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, kLeft, kTop,
+                                      kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return kExitNoWindow;
+  (void)ShowWindow(window, SW_SHOWNORMAL);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0)) {
+    (void)TranslateMessage(&message);
+    (void)DispatchMessageW(&message);
+  }
+  return recorded ? kExitPainted : kExitNotRecorded;
+}

@@ -1,0 +1,1 @@
+"""Measuring Tavolinix.exe under Wine against baseline programs run beside it."""

@@ -1,0 +1,206 @@
+"""The table of figures, and bench/RESULTS.md with the breakdowns behind it."""
+import dataclasses
+import statistics
+from typing import Callable, Optional
+
+MIB = 1024 * 1024
+
+
+@dataclasses.dataclass
+class Figure:
+    name: str
+    unit: str
+    # One value per run (or repetition), host and baseline.
+    host_samples: list
+    baseline_samples: list
+    digits: int
+    goal: str
+    # Tells from (host, baseline) whether the goal is met; None where the
+    # figure is only reported.
+    meets_goal: Optional[Callable[[float, float], bool]]
+    # Whether the i-th host and baseline samples ran back to back (one round).
+    paired: bool = True
+
+    @property
+    def host(self) -> float:
+        return statistics.median(self.host_samples)
+
+    @property
+    def baseline(self) -> float:
+        return statistics.median(self.baseline_samples)
+
+    def ratio(self) -> Optional[float]:
+        return self.host / self.baseline if self.baseline > 0 else None
+
+    def met(self) -> Optional[bool]:
+        return None if self.meets_goal is None else self.meets_goal(self.host, self.baseline)
+
+
+def values(samples: list, field: str, scale: float = 1.0) -> list:
+    return [sample[field] * scale for sample in samples]
+
+
+def median_of(samples: list, field: str) -> float:
+    return statistics.median(values(samples, field))
+
+
+def figures(results: dict, idle_s: float) -> list:
+    startup, handoff, channel, codec = (results[k] for k in ("startup", "handoff", "channel", "codec"))
+    host_memory = [max(s["pagefileBytesAfterFrame"], s["pagefileBytesAfterCalls"]) / MIB for s in channel]
+    return [
+        Figure("1. start-up: launcher start to first frame", "ms",
+               values(startup["host"], "startupMs"), values(startup["baseline"], "startupMs"), 1,
+               "ratio ≤ 1.10", lambda host, base: host / base <= 1.10),
+        Figure("2. handoff: second launch, start to exit", "ms",
+               values(handoff["host"], "exitMs"), values(handoff["baseline"], "exitMs"), 1,
+               "ratio ≤ 1.10", lambda host, base: host / base <= 1.10),
+        Figure("3. channel round trip through Tavolinix.exe, isFullscreen", "ns/call",
+               values(channel, "hostRoundTripMs", 1e6), values(channel, "standinRoundTripMs", 1e6), 0,
+               "report", None),
+        Figure("3. codec encode+decode of playSound, native", "ns/call",
+               codec["codecNs"], codec["copyNs"], 0, "report", None, paired=False),
+        Figure(f"4. idle CPU over {idle_s:g} s after the first frame", "ms",
+               values(startup["host"], "idleCpuMs"), values(startup["baselineIdle"], "idleCpuMs"), 2,
+               "host < 10 ms", lambda host, base: host < 10),
+        Figure(f"4. idle CPU from 1 s to {idle_s:g} s after the first frame", "ms",
+               [s["idleCpuMs"] - s["idleCpuFirstSecondMs"] for s in startup["host"]],
+               [s["idleCpuMs"] - s["idleCpuFirstSecondMs"] for s in startup["baselineIdle"]], 2,
+               "report", None),
+        Figure("5. peak committed memory", "MiB",
+               host_memory, values(startup["baseline"], "peakPagefileBytes", 1 / MIB), 1, "report", None,
+               paired=False),
+    ]
+
+
+def table(rows: list) -> str:
+    lines = ["| figure | host | baseline | ratio | goal | met? |",
+             "| --- | ---: | ---: | ---: | --- | --- |"]
+    for row in rows:
+        ratio = row.ratio()
+        met = {True: "yes", False: "**no**", None: "–"}[row.met()]
+        lines.append(f"| {row.name} ({row.unit}) | {row.host:.{row.digits}f} | {row.baseline:.{row.digits}f} | "
+                     f"{'–' if ratio is None else f'{ratio:.2f}'} | {row.goal} | {met} |")
+    return "\n".join(lines)
+
+
+def spread(rows: list) -> str:
+    """Returns the middle half of each figure's runs: how much one median can be trusted."""
+
+    def middle_half(samples: list, digits: int) -> str:
+        low, _, high = statistics.quantiles(samples, n=4)
+        return f"{low:.{digits}f} – {high:.{digits}f}"
+
+    def paired_ratio(row) -> str:
+        # Host and baseline of one round ran back to back, under the same load.
+        if not row.paired or min(row.baseline_samples) <= 0:
+            return "–"
+        return f"{statistics.median(h / b for h, b in zip(row.host_samples, row.baseline_samples)):.2f}"
+
+    lines = ["| figure | host, middle half of the runs | baseline, middle half of the runs | "
+             "median of the rounds' own ratios | runs |",
+             "| --- | --- | --- | ---: | ---: |"]
+    for row in rows:
+        lines.append(f"| {row.name} ({row.unit}) | {middle_half(row.host_samples, row.digits)} | "
+                     f"{middle_half(row.baseline_samples, row.digits)} | {paired_ratio(row)} | "
+                     f"{len(row.host_samples)} |")
+    return "\n".join(lines)
+
+
+def breakdown(results: dict) -> str:
+    """Returns where the time goes: the medians behind the start-up, handoff,
+    channel, idle and memory figures."""
+    startup, handoff, channel, loading = (results[k] for k in ("startup", "handoff", "channel", "loading"))
+    host, base = startup["host"], startup["baseline"]
+    groups = [("system libraries the baseline imports too", loading["common"]),
+              ("system libraries only the host imports", loading["hostOnly"]),
+              ("engine and plugin libraries", loading["shipped"])]
+    load = {name: statistics.median(run["loadMs"][name] for run in loading["runs"])
+            for _, names in groups for name in names}
+    standin_round_trip = median_of(channel, "standinRoundTripMs")
+
+    step_names = [name for name in handoff["steps"][0] if name != "findWindowMs"]
+    steps = ", ".join(f"{name[:-2]} {median_of(handoff['steps'], name):.2f}" for name in step_names)
+
+    def listed(names):
+        return ", ".join(f"{name} {load[name]:.2f}" for name in names)
+
+    return "\n".join([
+        "Start-up phases, medians (ms):",
+        "",
+        "| phase | host | baseline |",
+        "| --- | ---: | ---: |",
+        "| launcher start to the program's first own code (host: the engine stand-in's library initialised; "
+        f"baseline: wWinMain) | {median_of(host, 'toStandinLoadedMs'):.1f} | {median_of(base, 'toEntryMs'):.1f} |",
+        "| then to `engine` (the other libraries' initialisation, the entry, COM, window class and "
+        f"window) | {median_of(host, 'loadedToEngineMs'):.1f} | |",
+        f"| then to `view` | {median_of(host, 'engineToViewMs'):.1f} | |",
+        "| then to the first frame (host: plugins, channel, the stand-in's first frame, window shown; "
+        f"baseline: first paint) | {median_of(host, 'viewToFrameMs'):.1f} | {median_of(base, 'entryToPaintMs'):.1f} |",
+        "",
+        f"The stand-in writes {median_of(host, 'linesUpToFrame'):.0f} transcript lines up to the frame; one line "
+        f"costs about what its round trip alone costs ({standin_round_trip:.2f} ms, figure 3's baseline), "
+        f"so roughly {median_of(host, 'linesUpToFrame') * standin_round_trip:.0f} ms of the host's start-up "
+        "is the measuring equipment itself.",
+        "",
+        "Loading the host's imports in a fresh process (library_load_cost.exe, medians, ms; in this "
+        "order, so that each library counts only what it adds to those before it):",
+        "",
+        *(f"- {title} ({len(names)}): {sum(load[n] for n in names):.1f} ({listed(names)})" for title, names in groups),
+        f"- freeing them all again: {statistics.median(run['freeMs'] for run in loading['runs']):.1f}",
+        "",
+        f"Of the host-only system libraries, no engine or plugin library imports {', '.join(loading['hostOwn'])}: "
+        f"{sum(load[n] for n in loading['hostOwn']):.1f} ms that only the executable's own imports bring in.",
+        "",
+        f"Handoff: the second launch takes {median_of(handoff['host'], 'exitMs') - median_of(handoff['baseline'], 'exitMs'):.1f} ms "
+        "more than the baseline (medians). Its calls after FindWindowW, timed one by one "
+        f"(handoff_steps.exe, medians, ms): {steps}.",
+        "",
+        "Channel: the host's share of a round trip (through the host minus the stand-in alone, medians): "
+        f"{(median_of(channel, 'hostRoundTripMs') - standin_round_trip) * 1e6:.0f} ns.",
+        "",
+        f"Idle: of the host's idle CPU time, {median_of(host, 'idleCpuFirstSecondMs'):.2f} ms falls in the first "
+        f"second after the frame (baseline: {median_of(startup['baselineIdle'], 'idleCpuFirstSecondMs'):.2f} ms).",
+        "",
+        f"Memory: host {median_of(channel, 'pagefileBytesAfterFrame') / MIB:.1f} MiB right after the first frame, "
+        f"{median_of(channel, 'pagefileBytesAfterCalls') / MIB:.1f} MiB after the calls; baseline "
+        f"{median_of(base, 'peakPagefileBytes') / MIB:.1f} MiB at its first paint.",
+    ])
+
+
+def results_markdown(rows: list, results: dict, command: str, context: str) -> str:
+    return "\n".join([
+        "# Performance of Tavolinix.exe",
+        "",
+        f"Made with `{command}`, {context}.",
+        "",
+        table(rows),
+        "",
+        "## How each figure is measured",
+        "",
+        "Each figure is the median of its runs; host and baseline runs alternate.",
+        "",
+        "1. From the launcher's clock just before it starts `wine Tavolinix.exe` (no script) to the "
+        "`epochMs` of the stand-in's `frame` line; baseline: `baseline_window.exe` (registers a class, "
+        "creates and shows a 1600x900 window, exits at its first WM_PAINT) to the epoch time it records there.",
+        "2. One instance runs; from the start of a second `wine Tavolinix.exe` to its exit (it hands over and "
+        "exits 0); baseline: `baseline_findwindow.exe` (FindWindowW, exit).",
+        "3. Through the executable: stand-in transcript time from a `script-error` line written in the same "
+        "timer tick just before an `invoke app.tavolinix/window isFullscreen` to its `reply` line, median of "
+        "the calls of a run; baseline: the same pair on a channel no handler serves (the stand-in's own "
+        "part). Native: Google Benchmark, CPU time of encode+decode of `playSound` with "
+        "`sounds/new_order.wav` per repetition; baseline: copying the same texts into a buffer and back out.",
+        "4. CPU time of the host's Wine process (the sum of its threads' schedstat, ns resolution) over the "
+        "interval that starts when its `frame` line is seen, no script running; baseline: "
+        "`baseline_window.exe --stay-open` over the same interval after its first paint.",
+        "5. Host: the larger `pagefileBytes` of two `snapshot` lines (right after the first frame, and after "
+        "the channel calls); baseline: PeakPagefileUsage at its first paint. Both come from "
+        "GetProcessMemoryInfo; under Wine PagefileUsage is the process's private resident memory (RssAnon + "
+        "VmSwap) and PeakPagefileUsage is the same value: Wine keeps no separate peak.",
+        "",
+        spread(rows),
+        "",
+        "## Where the time goes",
+        "",
+        breakdown(results),
+        "",
+    ])

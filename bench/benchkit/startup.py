@@ -1,0 +1,129 @@
+"""Figures 1 and 4: start-up to the first frame, and CPU time while idle after it.
+
+Each round starts baseline_window.exe (it exits at its first paint), then
+Tavolinix.exe without a script (first frame, then `idle_s` seconds of idle, then
+closed as a user would), then baseline_window.exe again kept open for the same
+idle time. Interleaving keeps a slow spell of the shared machine from landing
+on one side only.
+"""
+import json
+import time
+
+from benchkit import transcript
+from benchkit.wine import BenchError, Launch, cpu_time_ns, thread_ids, windows_path
+
+# Generous: a first launch after a build may page in the libraries from disk.
+START_TIMEOUT_S = 60
+
+
+def read_result_line(path) -> dict:
+    """Returns the last line a bench program appended to its result file."""
+    lines = path.read_text(encoding="utf-8").splitlines() if path.exists() else []
+    if not lines:
+        raise BenchError(f"no result line in {path}")
+    return json.loads(lines[-1])
+
+
+def wait_for_result_line(path, launch, timeout_s: float) -> dict:
+    """Returns the first result line; raises when the program ends without one."""
+    deadline = time.monotonic() + timeout_s
+    while not (path.exists() and path.read_text(encoding="utf-8").endswith("\n")):
+        if not launch.running() or time.monotonic() >= deadline:
+            raise BenchError(f"{launch.name} wrote no result line")
+        time.sleep(transcript.POLL_S)
+    return read_result_line(path)
+
+
+def idle_cpu_ms(launch, idle_s: float) -> dict:
+    """Returns the CPU time (ms) `launch` uses over `idle_s` seconds from now,
+    and the part of it in the first second (what start-up leaves behind, as
+    opposed to anything that keeps running).
+
+    The interval is the measurement itself, not a wait for a condition.
+    """
+    # NOTE: `wine` execs its loader, which becomes the Windows process: the
+    # launched pid is the program's own, showing its name once it runs.
+    if launch.name.lower() not in launch.command_line().lower():
+        raise BenchError(f"pid {launch.pid} is not {launch.name}: {launch.command_line()!r}")
+    threads_before = thread_ids(launch.pid)
+    start = cpu_time_ns(launch.pid)
+    time.sleep(1.0)
+    after_first_second = cpu_time_ns(launch.pid)
+    time.sleep(idle_s - 1.0)
+    end = cpu_time_ns(launch.pid)
+    if thread_ids(launch.pid) != threads_before:
+        # A thread that ended took its CPU time with it: the figure would be low.
+        raise BenchError(f"{launch.name} started or ended threads while idle")
+    return {"idleCpuMs": (end - start) / 1e6, "idleCpuFirstSecondMs": (after_first_second - start) / 1e6}
+
+
+def run_baseline_startup(layout) -> dict:
+    result = layout.scratch / "baseline_window.jsonl"
+    result.unlink(missing_ok=True)
+    launch = Launch(layout.baseline_window, [], {"TAVOLINIX_BENCH_RESULT": windows_path(result)})
+    launch.expect_exit(0, START_TIMEOUT_S)
+    line = read_result_line(result)
+    return {
+        "startupMs": line["paintEpochMs"] - launch.started_ms,
+        "toEntryMs": line["entryEpochMs"] - launch.started_ms,
+        "entryToPaintMs": line["paintEpochMs"] - line["entryEpochMs"],
+        "peakPagefileBytes": line["peakPagefileBytes"],
+        "pagefileBytes": line["pagefileBytes"],
+    }
+
+
+def close_host(layout, host) -> None:
+    """Closes the host's window as a user would and expects a clean exit."""
+    Launch(layout.close_window, [], {}).expect_exit(0, START_TIMEOUT_S)
+    host.expect_exit(0, START_TIMEOUT_S)
+
+
+def run_host_startup_and_idle(layout, idle_s: float) -> dict:
+    path = layout.scratch / "startup-transcript.jsonl"
+    path.unlink(missing_ok=True)
+    host = Launch(layout.host, [], {"TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path)})
+    try:
+        frame = transcript.wait_for_line(path, "frame", host, START_TIMEOUT_S)
+        idle = idle_cpu_ms(host, idle_s)
+        close_host(layout, host)
+    finally:
+        host.kill()
+    lines = transcript.read_lines(path)
+    engine = transcript.first_line(lines, "engine")
+    view = transcript.first_line(lines, "view")
+    return {
+        "startupMs": frame["epochMs"] - host.started_ms,
+        "toStandinLoadedMs": transcript.loaded_epoch_ms(frame) - host.started_ms,
+        "loadedToEngineMs": engine["ms"],
+        "engineToViewMs": view["ms"] - engine["ms"],
+        "viewToFrameMs": frame["ms"] - view["ms"],
+        "linesUpToFrame": sum(1 for line in lines if line["ms"] <= frame["ms"]),
+        **idle,
+    }
+
+
+def run_baseline_idle(layout, idle_s: float) -> dict:
+    result = layout.scratch / "baseline_window_idle.jsonl"
+    result.unlink(missing_ok=True)
+    launch = Launch(layout.baseline_window, ["--stay-open"],
+                    {"TAVOLINIX_BENCH_RESULT": windows_path(result)})
+    try:
+        wait_for_result_line(result, launch, START_TIMEOUT_S)
+        idle = idle_cpu_ms(launch, idle_s)
+    finally:
+        # Nothing of the baseline's is measured after this: no need to close it gently.
+        launch.kill()
+    return idle
+
+
+def measure(layout, runs: int, idle_s: float, log) -> dict:
+    """Returns the samples of every round: baseline, host and idle baseline."""
+    samples = {"baseline": [], "host": [], "baselineIdle": []}
+    for round_index in range(runs):
+        samples["baseline"].append(run_baseline_startup(layout))
+        samples["host"].append(run_host_startup_and_idle(layout, idle_s))
+        samples["baselineIdle"].append(run_baseline_idle(layout, idle_s))
+        log(f"start-up/idle round {round_index + 1}/{runs}: host "
+            f"{samples['host'][-1]['startupMs']:.1f} ms, baseline {samples['baseline'][-1]['startupMs']:.1f} ms, "
+            f"idle CPU {samples['host'][-1]['idleCpuMs']:.2f} ms")
+    return samples

@@ -1,0 +1,72 @@
+#include "bench/result_line.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+constexpr wchar_t kResultFileVariable[] = L"TAVOLINIX_BENCH_RESULT";
+
+// Returns the value of the environment variable `name`, or an empty text.
+std::wstring EnvironmentText(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return std::wstring();
+  std::vector<wchar_t> buffer(size);
+  const DWORD length = GetEnvironmentVariableW(name, buffer.data(), size);
+  if (length == 0 || length >= size) return std::wstring();
+  return std::wstring(buffer.data(), length);
+}
+
+}  // namespace
+
+double EpochMilliseconds() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = now.dwLowDateTime;
+  ticks.HighPart = now.dwHighDateTime;
+  // FILETIME counts 100 ns steps since 1601; the Unix epoch is 11644473600 s later.
+  return static_cast<double>(ticks.QuadPart - 116444736000000000ULL) / 10000.0;
+}
+
+ResultLine& ResultLine::AddNumber(const char* name, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return AddRaw(name, text);
+}
+
+ResultLine& ResultLine::AddInteger(const char* name, std::uint64_t value) {
+  return AddRaw(name, std::to_string(value));
+}
+
+ResultLine& ResultLine::AddString(const char* name, const std::string& ascii) {
+  // Only library file names pass through here: no character needs escaping.
+  return AddRaw(name, "\"" + ascii + "\"");
+}
+
+ResultLine& ResultLine::AddRaw(const char* name, const std::string& json) {
+  if (!members_.empty()) members_ += ",";
+  members_ += "\"";
+  members_ += name;
+  members_ += "\":";
+  members_ += json;
+  return *this;
+}
+
+bool ResultLine::Write() const {
+  const std::wstring path = EnvironmentText(kResultFileVariable);
+  if (path.empty()) return false;
+  // Appended: a launcher may collect the lines of several programs in one file.
+  const std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path.c_str(), L"ab"), &std::fclose);
+  if (!file) return false;
+  const std::string line = "{" + members_ + "}\n";
+  return std::fwrite(line.data(), 1, line.size(), file.get()) == line.size() &&
+         std::fflush(file.get()) == 0;
+}
+
+}  // namespace bench
