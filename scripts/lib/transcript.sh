@@ -1,20 +1,6 @@
 # Sourced: reading the engine stand-in's transcript (JSON Lines, one object a
 # line, "t" naming its type) from a shell while the host writes it.
 
-# Prints the window rectangle of the transcript's first snapshot as ImageMagick
-# geometry (WIDTHxHEIGHT+LEFT+TOP).
-tavolinix_snapshot_geometry() {
-  python3 - "$1" <<'PY'
-import json, sys
-for text in open(sys.argv[1], encoding="utf-8"):
-    line = json.loads(text)
-    if line.get("t") == "snapshot":
-        left, top, right, bottom = line["rect"]
-        print(f"{right - left}x{bottom - top}+{left}+{top}")
-        break
-PY
-}
-
 # Follows the transcript, printing what crosses the channels (reply and call
 # lines) without the pid and clock fields, until the process $2 ends.
 tavolinix_follow_channel_lines() {
