@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,6 +26,14 @@ constexpr UINT_PTR kScriptTimerId = 0x5C1;
 constexpr UINT kTickMilliseconds = USER_TIMER_MINIMUM;
 // How long `menu` waits for the host to open its popup menu.
 constexpr ULONGLONG kMenuTimeoutMilliseconds = 5000;
+// How long one tick may go on with commands that complete at once before it
+// hands the thread back to the message loop: well inside the tick period, so
+// the host's own messages keep flowing during a long script.
+constexpr std::chrono::milliseconds kTickBudget{6};
+// The messages one tick may post. A thread's posted-message queue holds
+// 10,000 by default and PostMessageW fails beyond that; the host empties the
+// queue between ticks.
+constexpr int kPostsPerTick = 1000;
 
 void RecordScriptError(int line, const std::string& error) {
   TranscriptLine("script-error").AddInt("line", line).AddString("error", error).Write();
@@ -32,6 +41,34 @@ void RecordScriptError(int line, const std::string& error) {
 
 // Returns true once the script may go on; checked at every tick.
 using PendingStep = std::function<bool()>;
+
+bool PostsMessage(ScriptCommand::Kind kind) {
+  return kind == ScriptCommand::Kind::kPost || kind == ScriptCommand::Kind::kShellRestart;
+}
+
+// Returns whether `command` may run in a tick that has already run commands,
+// `posted` of which posted a message. Only commands that complete at once
+// join; after a post only further posts do, so any other command still runs
+// after the host has handled what was posted, as in a tick of its own.
+bool JoinsTick(const ScriptCommand& command, int posted) {
+  using Kind = ScriptCommand::Kind;
+  switch (command.kind) {
+    case Kind::kPost: return posted < kPostsPerTick;
+    case Kind::kInvalid:
+    case Kind::kInvoke:
+    case Kind::kSend:
+    case Kind::kSendMessage:
+    case Kind::kDpiChanged:
+    case Kind::kSnapshot:
+    case Kind::kShellRestart:
+    case Kind::kHandle: return posted == 0;
+    case Kind::kSleep:
+    case Kind::kWait:
+    case Kind::kMenu:
+    case Kind::kClose: return false;
+  }
+  return false;
+}
 
 PendingStep SleepStep(std::uint32_t milliseconds) {
   const ULONGLONG deadline = GetTickCount64() + milliseconds;
@@ -99,21 +136,36 @@ class ScriptRunner {
   }
   FlutterDesktopViewControllerRef Controller() const { return controller_; }
 
-  // Runs the next step. NOTE: a command may run a nested message loop (a
-  // sendmsg that opens a menu, a modal size loop): ticks arriving there go
-  // on with the following commands, which is what makes `menu` work after a
-  // blocking `sendmsg`.
+  // Goes on with the pending step, then runs the commands of one tick (see
+  // JoinsTick). NOTE: a command may run a nested message loop (a sendmsg
+  // that opens a menu, a modal size loop): ticks arriving there go on with
+  // the following commands, which is what makes `menu` work after a blocking
+  // `sendmsg`; this tick then carries on from wherever they left the script.
   void Tick() {
-    if (pending_) {
-      if (!pending_()) return;
-      pending_ = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + kTickBudget;
+    int posted = 0;
+    bool ranCommand = false;
+    while (!finished_) {
+      if (pending_) {
+        if (!pending_()) return;
+        pending_ = nullptr;
+      }
+      if (next_ == commands_.size()) {
+        Finish();
+        return;
+      }
+      const ScriptCommand& command = commands_[next_];
+      const bool budgetSpent = std::chrono::steady_clock::now() >= deadline;
+      if (ranCommand && (budgetSpent || !JoinsTick(command, posted))) return;
+      ++next_;
+      ranCommand = true;
+      if (PostsMessage(command.kind)) ++posted;
+      if (PendingStep step = Start(command)) {
+        pending_ = std::move(step);
+        return;
+      }
+      if (command.kind == ScriptCommand::Kind::kClose) return;
     }
-    if (next_ == commands_.size()) {
-      Finish();
-      return;
-    }
-    const ScriptCommand& command = commands_[next_++];
-    if (PendingStep step = Start(command)) pending_ = std::move(step);
   }
 
  private:

@@ -1,0 +1,1 @@
+"""Building blocks of the robustness harnesses (run_robustness.py)."""
