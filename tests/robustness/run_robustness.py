@@ -60,7 +60,8 @@ def parse_arguments():
     parser.add_argument("--data", type=pathlib.Path,
                         help="the harness's data (default: data/<harness>.json)")
     parser.add_argument("--rounds", type=int,
-                        help="run this many rounds instead of the data's (launch-storm)")
+                        help="run this many rounds instead of the data's (launch-storm, "
+                             "message-storm)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the harness's files when it passed too")
     return parser.parse_args()
