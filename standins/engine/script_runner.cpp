@@ -77,9 +77,9 @@ PendingStep SleepStep(std::uint32_t milliseconds) {
 
 PendingStep WaitStep(const ScriptCommand& command) {
   const ULONGLONG deadline = GetTickCount64() + command.milliseconds;
-  const std::uint64_t since = LinesWritten();
+  const std::uint64_t since = LinesWrittenOf(command.lineType, command.channel);
   return [deadline, since, line = command.line, type = command.lineType, channel = command.channel] {
-    if (LineWrittenSince(since, type, channel)) return true;
+    if (LinesWrittenOf(type, channel) > since) return true;
     if (GetTickCount64() < deadline) return false;
     RecordScriptError(line, "no " + type + " line in time");
     return true;

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <utility>
 
 namespace standin {
 
@@ -44,19 +46,19 @@ double EpochMilliseconds() {
   return static_cast<double>(ticks.QuadPart - 116444736000000000ULL) / 10000.0;
 }
 
-// The type and channel of every line written, for `wait`. Lines are written
-// on the window thread, but the interface allows some calls from any thread:
-// guarded.
-struct WrittenLine {
-  std::string type;
-  std::string channel;
-};
+// How many lines of each type, and of each type on each channel, were
+// written, for `wait`. Counts rather than a list of lines, so that a run of
+// any length keeps the stand-in's memory flat (storm tests measure the
+// host's). Lines are written on the window thread, but the interface allows
+// some calls from any thread: guarded.
 std::mutex writtenMutex;
-std::vector<WrittenLine> written;
+std::map<std::string, std::uint64_t> writtenOfType;
+std::map<std::pair<std::string, std::string>, std::uint64_t> writtenOfTypeOnChannel;
 
 void RememberLine(const std::string& type, const std::string& channel) {
   std::lock_guard<std::mutex> guard(writtenMutex);
-  written.push_back(WrittenLine{type, channel});
+  ++writtenOfType[type];
+  if (!channel.empty()) ++writtenOfTypeOnChannel[{type, channel}];
 }
 
 }  // namespace
@@ -120,17 +122,14 @@ std::string EnvironmentText(const char* name) {
   return std::string(buffer, length);
 }
 
-std::uint64_t LinesWritten() {
+std::uint64_t LinesWrittenOf(const std::string& type, const std::string& channel) {
   std::lock_guard<std::mutex> guard(writtenMutex);
-  return written.size();
-}
-
-bool LineWrittenSince(std::uint64_t since, const std::string& type, const std::string& channel) {
-  std::lock_guard<std::mutex> guard(writtenMutex);
-  for (std::size_t i = static_cast<std::size_t>(since); i < written.size(); ++i) {
-    if (written[i].type == type && (channel.empty() || written[i].channel == channel)) return true;
+  if (channel.empty()) {
+    const auto found = writtenOfType.find(type);
+    return found == writtenOfType.end() ? 0 : found->second;
   }
-  return false;
+  const auto found = writtenOfTypeOnChannel.find({type, channel});
+  return found == writtenOfTypeOnChannel.end() ? 0 : found->second;
 }
 
 std::string Utf8FromWide(const wchar_t* text) {

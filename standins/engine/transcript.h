@@ -35,13 +35,10 @@ class TranscriptLine {
   std::string body_;
 };
 
-// Returns how many lines this process has written (counted even when no
-// transcript file is set).
-std::uint64_t LinesWritten();
-
-// Returns true when one of the lines after the first `since` had type `type`
-// and, unless `channel` is empty, that channel.
-bool LineWrittenSince(std::uint64_t since, const std::string& type, const std::string& channel);
+// Returns how many lines of type `type` (and, unless `channel` is empty, of
+// that channel) this process has written, counted even when no transcript file
+// is set. `wait` compares two such counts.
+std::uint64_t LinesWrittenOf(const std::string& type, const std::string& channel);
 
 // Returns the process environment variable `name` ("" when unset). Read from
 // the process block each time, so a value set at run time counts.

@@ -16,8 +16,7 @@ Data (data/channel_storm.json):
       (e2elib/matching.py) that the call's reply line must match.
   "undecodable_output": what the host writes to its standard error for each
       undecodable call.
-  "warm_up", "memory_floor_of", "standin_bytes_per_line",
-      "memory_tolerance_bytes", "counter_tolerance": see memory.py.
+  "memory_floor_of", "memory_tolerance_bytes", "counter_tolerance": see memory.py.
 """
 import collections
 import json
@@ -49,7 +48,7 @@ class StormPlan:
 
     def __init__(self, data: dict):
         self.channel = data["channel"]
-        self.script = memory.warm_up_lines(data)
+        self.script = []
         self.calls = []
         self.snapshot_labels = []
         pools = data["pools"]

@@ -5,13 +5,9 @@ for the handle and GDI/USER object counts (`handles`, `gdi`, `user`); Windows
 reports all four. So memory is what shows a leak here, and the counters are
 judged too, for the day the harness runs on Windows.
 
-NOTE: the stand-in keeps a record of every transcript line it wrote (type and
-channel, for `wait`) and never shrinks it: a run grows by that record even
-when the host grows by nothing. The record grows in two ways: by one entry a
-line, and now and then by reallocating the whole list. A warm-up of calls
-that the stand-in answers alone, before the first snapshot, takes the list to
-the size it keeps to the end; what is left, about 65 to 115 bytes a line
-under Wine, is allowed per line written between the compared snapshots.
+The stand-in keeps only counts of the lines it wrote (for `wait`), so its
+own memory stays flat however long a run is: growth between the compared
+snapshots is the host's.
 """
 
 COUNTERS = ("handles", "gdi", "user")
@@ -19,15 +15,6 @@ COUNTERS = ("handles", "gdi", "user")
 
 def kib(size: int) -> str:
     return f"{size / 1024:,.0f} KiB"
-
-
-def warm_up_lines(data: dict) -> list:
-    """Returns the lines that start a storm's script (data "warm_up":
-    {"channel": a channel without a handler, "calls"}): calls that the
-    stand-in answers alone, enough to take its record of written lines past
-    its last reallocation of the run."""
-    warm_up = data["warm_up"]
-    return [f"invoke {warm_up['channel']} warm-up"] * warm_up["calls"]
 
 
 def snapshot_samples(lines: list, labels: list) -> list:
@@ -57,29 +44,25 @@ def floor_of(span) -> tuple:
 
 def flatness_problems(samples, settings: dict) -> list:
     """Compares the floor of the first "memory_floor_of" samples with the
-    floor of the last ones. Allowed: "standin_bytes_per_line" for each
-    transcript line written between the two, and "memory_tolerance_bytes"
-    for allocator noise (a heap commits and releases whole pages); the
+    floor of the last ones. Allowed: "memory_tolerance_bytes" for allocator
+    noise (a heap commits and releases whole pages); the
     counters may grow by "counter_tolerance". Prints the comparison and
     returns what grew beyond its allowance.
     """
     count = settings["memory_floor_of"]
     if len(samples) < 2 * count:
         return [f"{len(samples)} snapshots, fewer than the {2 * count} needed to compare"]
-    first_label, first, first_position = floor_of(samples[:count])
-    last_label, last, last_position = floor_of(samples[-count:])
+    first_label, first, _ = floor_of(samples[:count])
+    last_label, last, _ = floor_of(samples[-count:])
     growth = last["pagefileBytes"] - first["pagefileBytes"]
-    lines_between = last_position - first_position
-    record = lines_between * settings["standin_bytes_per_line"]
     tolerance = settings["memory_tolerance_bytes"]
     print(f"  memory floor {first_label} -> {last_label}: {first['pagefileBytes']:,} -> "
           f"{last['pagefileBytes']:,} bytes, growth {growth:+,} ({kib(growth)})")
-    print(f"  allowed: the stand-in's record of {lines_between:,} lines written between them "
-          f"({kib(record)}) + {kib(tolerance)}; beyond the record: {kib(growth - record)}")
+    print(f"  allowed: {kib(tolerance)}")
     problems = []
-    if growth > record + tolerance:
+    if growth > tolerance:
         problems.append(f"committed memory grew by {growth:,} bytes from {first_label} to "
-                        f"{last_label}, more than the {record + tolerance:,} allowed")
+                        f"{last_label}, more than the {tolerance:,} allowed")
     for name in COUNTERS:
         if last[name] - first[name] > settings["counter_tolerance"]:
             problems.append(f"{name} grew from {first[name]} to {last[name]} "

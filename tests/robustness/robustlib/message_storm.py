@@ -20,8 +20,7 @@ Data (data/message_storm.json):
       match no effect are faults.
   "every_snapshot": a pattern each snapshot must match: the window is
       still there, shown, and where the round left it.
-  "warm_up", "memory_floor_of", "standin_bytes_per_line",
-      "memory_tolerance_bytes", "counter_tolerance": see memory.py.
+  "memory_floor_of", "memory_tolerance_bytes", "counter_tolerance": see memory.py.
 """
 import collections
 import itertools
@@ -88,7 +87,7 @@ class StormPlan:
     def __init__(self, data: dict):
         self.effects = [Effect(effect) for effect in data["effects"]]
         self.expected = collections.Counter()
-        self.script = memory.warm_up_lines(data)
+        self.script = []
         self.posted = []
         self.posted_by_stream = collections.Counter()
         self.snapshot_labels = []
