@@ -17,7 +17,8 @@ from benchkit.wine import BenchError, Launch, windows_path
 def measure(layout, runs: int, log) -> dict:
     path = layout.scratch / "handoff-transcript.jsonl"
     path.unlink(missing_ok=True)
-    environment = {"TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path)}
+    environment = {"TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path),
+                   "TAVOLINIX_STANDIN_SCRIPT": windows_path(layout.plain_frame_script())}
     first = Launch(layout.host, [], environment)
     samples = {"baseline": [], "host": [], "steps": []}
     try:

@@ -35,6 +35,16 @@ class Layout:
     def codec_benchmark(self) -> pathlib.Path:
         return self.build / "bench-native" / "codec_benchmark"
 
+    def plain_frame_script(self) -> pathlib.Path:
+        """Returns a script without commands. With any script the engine
+        stand-in draws a plain frame instead of its demo panel, whose
+        buttons, fonts and log would otherwise be counted as the host's
+        start-up and idle cost; without commands it runs no timer."""
+        path = self.scratch / "plain-frame.script"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text("# no commands: the stand-in shows its plain frame\n", encoding="utf-8")
+        return path
+
     @property
     def scratch(self) -> pathlib.Path:
         """Transcripts, scripts and result files of the run, kept for a look afterwards."""

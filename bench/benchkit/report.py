@@ -179,7 +179,7 @@ def results_markdown(rows: list, results: dict, command: str, context: str) -> s
         "",
         "Each figure is the median of its runs; host and baseline runs alternate.",
         "",
-        "1. From the launcher's clock just before it starts `wine Tavolinix.exe` (no script) to the "
+        "1. From the launcher's clock just before it starts `wine Tavolinix.exe` (with a script of no commands, so that the stand-in draws its plain frame, not the demo panel) to the "
         "`epochMs` of the stand-in's `frame` line; baseline: `baseline_window.exe` (registers a class, "
         "creates and shows a 1600x900 window, exits at its first WM_PAINT) to the epoch time it records there.",
         "2. One instance runs; from the start of a second `wine Tavolinix.exe` to its exit (it hands over and "
@@ -190,7 +190,7 @@ def results_markdown(rows: list, results: dict, command: str, context: str) -> s
         "part). Native: Google Benchmark, CPU time of encode+decode of `playSound` with "
         "`sounds/new_order.wav` per repetition; baseline: copying the same texts into a buffer and back out.",
         "4. CPU time of the host's Wine process (the sum of its threads' schedstat, ns resolution) over the "
-        "interval that starts when its `frame` line is seen, no script running; baseline: "
+        "interval that starts when its `frame` line is seen, the stand-in's script without commands, so no timer; baseline: "
         "`baseline_window.exe --stay-open` over the same interval after its first paint.",
         "5. Host: the larger `pagefileBytes` of two `snapshot` lines (right after the first frame, and after "
         "the channel calls); baseline: PeakPagefileUsage at its first paint. Both come from "

@@ -26,9 +26,14 @@ def read_result_line(path) -> dict:
 
 def wait_for_result_line(path, launch, timeout_s: float) -> dict:
     """Returns the first result line; raises when the program ends without one."""
+    def written() -> bool:
+        return path.exists() and path.read_text(encoding="utf-8").endswith("\n")
+
     deadline = time.monotonic() + timeout_s
-    while not (path.exists() and path.read_text(encoding="utf-8").endswith("\n")):
-        if not launch.running() or time.monotonic() >= deadline:
+    while not written():
+        # Looked at again after the program is seen to have ended: it may
+        # have written its line and exited since the check above.
+        if (not launch.running() or time.monotonic() >= deadline) and not written():
             raise BenchError(f"{launch.name} wrote no result line")
         time.sleep(transcript.POLL_S)
     return read_result_line(path)
@@ -81,7 +86,8 @@ def close_host(layout, host) -> None:
 def run_host_startup_and_idle(layout, idle_s: float) -> dict:
     path = layout.scratch / "startup-transcript.jsonl"
     path.unlink(missing_ok=True)
-    host = Launch(layout.host, [], {"TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path)})
+    host = Launch(layout.host, [], {"TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path),
+                                    "TAVOLINIX_STANDIN_SCRIPT": windows_path(layout.plain_frame_script())})
     try:
         frame = transcript.wait_for_line(path, "frame", host, START_TIMEOUT_S)
         idle = idle_cpu_ms(host, idle_s)
