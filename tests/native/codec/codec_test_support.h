@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/engine/encodable_value.h"
+#include "tests/common/cerr_capture.h"
 
 namespace codec_test {
 
@@ -29,20 +30,7 @@ Bytes Join(std::initializer_list<Bytes> parts);
 // Returns the bytes as space-separated lower-case hex, for failure messages.
 std::string HexText(const Bytes& bytes);
 
-// Collects what is written to std::cerr while it lives.
-class CerrCapture {
- public:
-  CerrCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(previous_); }
-  CerrCapture(const CerrCapture&) = delete;
-  CerrCapture& operator=(const CerrCapture&) = delete;
-
-  std::string text() const { return captured_.str(); }
-
- private:
-  std::ostringstream captured_;
-  std::streambuf* previous_;
-};
+using test_common::CerrCapture;
 
 }  // namespace codec_test
 

@@ -10,15 +10,16 @@
 
 #include "host/common/unique_handle.h"
 #include "host/plugins/plugin_registrant.h"
-#include "tests/unit/plugins/standin_transcript.h"
+#include "tests/unit/plugins/standin_engine.h"
+#include "tests/unit/support/standin_session.h"
 
 namespace tavolinix {
 namespace {
 
-using testing::IsOfType;
-using testing::ScopedTranscript;
+using testing_support::IsOfType;
+using testing_support::StandinSession;
 using testing::StandinEngine;
-using testing::StringField;
+using testing_support::StringField;
 
 constexpr char kLinkChannel[] = "standin/plugin/AppLinksPluginCApi/link";
 constexpr DWORD kProbeDeadlineMs = 30000;
@@ -106,9 +107,9 @@ int RunProbe(HWND target, const std::wstring& arguments) {
 }
 
 // The `hex` of every message the plugin sent the application on the link channel.
-std::vector<std::string> LinksSent(const ScopedTranscript& transcript) {
+std::vector<std::string> LinksSent(const StandinSession& transcript) {
   std::vector<std::string> links;
-  for (const std::string& line : transcript.Lines()) {
+  for (const std::string& line : transcript.AllLines()) {
     if (IsOfType(line, "call") && StringField(line, "channel") == kLinkChannel) {
       links.push_back(StringField(line, "hex"));
     }
@@ -145,7 +146,7 @@ class AppLinkTest : public ::testing::Test {
     if (controller != nullptr) FlutterDesktopViewControllerDestroy(controller);
   }
 
-  ScopedTranscript transcript;
+  StandinSession transcript;
   StandinEngine engine;
   FlutterDesktopViewControllerRef controller = nullptr;
   HWND window = nullptr;

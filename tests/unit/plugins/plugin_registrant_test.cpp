@@ -10,16 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "tests/unit/plugins/standin_transcript.h"
+#include "tests/unit/plugins/standin_engine.h"
+#include "tests/unit/support/standin_session.h"
 
 namespace tavolinix {
 namespace {
 
 using ::testing::ElementsAreArray;
-using testing::IsOfType;
-using testing::ScopedTranscript;
+using testing_support::IsOfType;
+using testing_support::StandinSession;
 using testing::StandinEngine;
-using testing::StringField;
+using testing_support::StringField;
 
 // The registrar names in call order, as the plugins expect them.
 const std::vector<std::string> kExpectedNames = {
@@ -69,7 +70,7 @@ TEST(PluginRegistrant, AsksForEveryNameOnceInTableOrder) {
 }
 
 TEST(PluginRegistrant, EachPluginRegistersOnceWithTheHandleReturnedForItsName) {
-  ScopedTranscript transcript;
+  StandinSession transcript;
   EnginePerRequestRegistry registry;
 
   RegisterAllPlugins(&registry);
@@ -79,7 +80,7 @@ TEST(PluginRegistrant, EachPluginRegistersOnceWithTheHandleReturnedForItsName) {
   // called twice, too early, not at all or with a stale handle breaks the
   // strict alternation.
   std::vector<std::string> sequence;
-  for (const std::string& line : transcript.Lines()) {
+  for (const std::string& line : transcript.AllLines()) {
     if (IsOfType(line, "registrar")) sequence.push_back("registrar " + StringField(line, "plugin"));
     if (IsOfType(line, "handler")) {
       EXPECT_NE(line.find("\"set\":true"), std::string::npos) << line;

@@ -41,12 +41,19 @@ StandinSession::~StandinSession() {
   if (!scriptPath_.empty()) (void)DeleteFileA(scriptPath_.c_str());
 }
 
-std::vector<std::string> StandinSession::Lines(const std::string& type) const {
+std::vector<std::string> StandinSession::AllLines() const {
   std::vector<std::string> lines;
   std::ifstream transcript(transcriptPath_, std::ios::binary);
-  const std::string marker = "\"t\":\"" + type + "\"";
   for (std::string line; std::getline(transcript, line);) {
-    if (line.find(marker) != std::string::npos) lines.push_back(line);
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> StandinSession::Lines(const std::string& type) const {
+  std::vector<std::string> lines;
+  for (const std::string& line : AllLines()) {
+    if (IsOfType(line, type)) lines.push_back(line);
   }
   return lines;
 }
@@ -66,6 +73,23 @@ std::vector<std::string> StandinSession::LinesOf(const std::string& type,
 
 bool StandinSession::WaitForLine(const std::string& type) const {
   return PumpUntil([&] { return !Lines(type).empty(); });
+}
+
+bool IsOfType(const std::string& line, const std::string& type) {
+  return line.find("\"t\":\"" + type + "\"") != std::string::npos;
+}
+
+std::string StringField(const std::string& line, const std::string& name) {
+  const std::string key = "\"" + name + "\":\"";
+  size_t at = line.find(key);
+  if (at == std::string::npos) return "<missing>";
+  std::string text;
+  for (at += key.size(); at < line.size() && line[at] != '"'; ++at) {
+    // The names and hex texts the tests read carry no escapes beyond these.
+    if (line[at] == '\\' && at + 1 < line.size()) ++at;
+    text += line[at];
+  }
+  return text;
 }
 
 std::string Field(const std::string& line, const std::string& name) {

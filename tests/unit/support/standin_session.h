@@ -4,10 +4,10 @@
 #ifndef TAVOLINIX_TESTS_UNIT_SUPPORT_STANDIN_SESSION_H_
 #define TAVOLINIX_TESTS_UNIT_SUPPORT_STANDIN_SESSION_H_
 
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/cerr_capture.h"
 
 namespace testing_support {
 
@@ -22,6 +22,8 @@ class StandinSession {
   StandinSession(const StandinSession&) = delete;
   StandinSession& operator=(const StandinSession&) = delete;
 
+  // Returns every transcript line, in order.
+  std::vector<std::string> AllLines() const;
   // Returns the transcript lines of type `type` ("t"), in order.
   std::vector<std::string> Lines(const std::string& type) const;
   // Returns the lines of type `type` that contain every one of `fragments`.
@@ -37,6 +39,13 @@ class StandinSession {
   std::string scriptPath_;
 };
 
+// Returns true when the transcript line's type ("t") is `type`.
+bool IsOfType(const std::string& line, const std::string& type);
+
+// Returns the text of the string field `name` of a transcript line (the
+// escapes of quotes and backslashes undone), or "<missing>".
+std::string StringField(const std::string& line, const std::string& name);
+
 // Returns the raw JSON text of the field `name` of a transcript line (a
 // string keeps its quotes), or "<absent>".
 std::string Field(const std::string& line, const std::string& name);
@@ -46,20 +55,7 @@ std::string Field(const std::string& line, const std::string& name);
 template <typename Condition>
 bool PumpUntil(Condition done, unsigned timeoutMs = 10000);
 
-// Collects what is written to std::cerr while it lives.
-class CerrCapture {
- public:
-  CerrCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(previous_); }
-  CerrCapture(const CerrCapture&) = delete;
-  CerrCapture& operator=(const CerrCapture&) = delete;
-
-  std::string text() const { return captured_.str(); }
-
- private:
-  std::ostringstream captured_;
-  std::streambuf* previous_;
-};
+using test_common::CerrCapture;
 
 // Pumps once: dispatches what is queued, then waits up to `milliseconds` for
 // more input. Used by PumpUntil.
