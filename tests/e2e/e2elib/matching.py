@@ -71,10 +71,10 @@ def _as_number(value):
     return float(value)
 
 
-def _check_bits(spec, actual):
+def _check_bits(masks, actual):
     bits = _as_int(actual)
-    set_mask = _as_int(spec.get("set", 0))
-    clear_mask = _as_int(spec.get("clear", 0))
+    set_mask = _as_int(masks.get("set", 0))
+    clear_mask = _as_int(masks.get("clear", 0))
     if bits & set_mask != set_mask:
         return f"bits 0x{set_mask & ~bits:x} not set in 0x{bits:x}"
     if bits & clear_mask:
