@@ -33,8 +33,7 @@ FlutterWindow::~FlutterWindow() {
   // The base destructor only sees a Win32Window, so this hook's releases
   // happen here for a window that still exists.
   RemoveTrayIcon();
-  windowChannel.reset();
-  viewController.reset();
+  ShutDownEngine();
 }
 
 bool FlutterWindow::AfterCreate() {
@@ -103,16 +102,20 @@ void FlutterWindow::BeforeDestroy() {
   // The icon goes before the engine, so that no click reaches a dying engine.
   RemoveTrayIcon();
   instanceMutex.Reset();
+  ShutDownEngine();
+  Win32Window::BeforeDestroy();
+}
+
+void FlutterWindow::ShutDownEngine() {
   if (windowChannel) {
     // Nothing may call into this window through the channel once the engine is gone.
     windowChannel->SetMethodCallHandler(nullptr);
     windowChannel.reset();
   }
-  if (viewController) {
-    std::unique_ptr<flutter::FlutterViewController> ending = std::move(viewController);
-    ending.reset();
-  }
-  Win32Window::BeforeDestroy();
+  // The field is cleared before the controller goes, so that nothing reached
+  // during its destruction finds a half-destroyed controller.
+  std::unique_ptr<flutter::FlutterViewController> ending = std::move(viewController);
+  ending.reset();
 }
 
 }  // namespace tavolinix

@@ -52,6 +52,10 @@ class FlutterWindow : public Win32Window {
   void OnDestroyTray(const flutter::EncodableValue* arguments, flutter::MethodResult& result);
   void OnPlaySound(const flutter::EncodableValue* arguments, flutter::MethodResult& result);
 
+  // Stops the channel's calls into this window, then ends the view and the
+  // engine; does nothing once they are gone.
+  void ShutDownEngine();
+
   // Borderless fullscreen (fullscreen.cpp).
   void ToggleFullscreen(HWND window);
 

@@ -1,6 +1,9 @@
-// The notification-area call, behind a narrow seam: Wine accepts the record
-// but shows none of its fields, so a test may replace the function to read
-// the record the host passes. The product always calls Shell_NotifyIconW.
+// The host's one call into the notification area, Shell_NotifyIconW, behind a
+// narrow seam.
+//
+// NOTE: Wine accepts the record but shows none of its fields, so a test puts a
+// recorder in its place to read the record the host passes; the host itself
+// never replaces it.
 #ifndef TAVOLINIX_HOST_FLUTTER_WINDOW_SHELL_NOTIFY_H_
 #define TAVOLINIX_HOST_FLUTTER_WINDOW_SHELL_NOTIFY_H_
 
@@ -11,8 +14,12 @@ namespace tavolinix {
 
 using ShellNotifyIconFunction = BOOL (*)(DWORD message, NOTIFYICONDATAW* data);
 
-// Returns the function the tray icon uses; Shell_NotifyIconW unless a test set another.
-ShellNotifyIconFunction& ShellNotifyIcon();
+// Calls Shell_NotifyIconW (or its test replacement) and returns its result.
+BOOL NotifyShellIcon(DWORD message, NOTIFYICONDATAW* data);
+
+// Puts `replacement` in place of Shell_NotifyIconW and returns the function
+// it replaced, which the caller puts back when done.
+ShellNotifyIconFunction ReplaceShellNotifyIcon(ShellNotifyIconFunction replacement);
 
 }  // namespace tavolinix
 

@@ -10,10 +10,6 @@ namespace tavolinix {
 
 namespace {
 
-BOOL CallShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
-  return Shell_NotifyIconW(message, data);
-}
-
 struct TrayMenuItem {
   UINT flags;
   UINT_PTR id;
@@ -28,11 +24,6 @@ constexpr TrayMenuItem kTrayMenuItems[] = {
 };
 
 }  // namespace
-
-ShellNotifyIconFunction& ShellNotifyIcon() {
-  static ShellNotifyIconFunction function = &CallShellNotifyIcon;
-  return function;
-}
 
 void FlutterWindow::AddTrayIcon() {
   if (trayIconAdded) return;
@@ -49,13 +40,13 @@ void FlutterWindow::AddTrayIcon() {
   (void)wcscpy_s(trayIconData.szTip, ARRAYSIZE(trayIconData.szTip), L"Tavolinix");
   // A refused add is not detected: the flag says "added" all the same, and
   // removal later deletes an icon that may not be there, which is harmless.
-  (void)ShellNotifyIcon()(NIM_ADD, &trayIconData);
+  (void)NotifyShellIcon(NIM_ADD, &trayIconData);
   trayIconAdded = true;
 }
 
 void FlutterWindow::RemoveTrayIcon() {
   if (!trayIconAdded) return;
-  (void)ShellNotifyIcon()(NIM_DELETE, &trayIconData);
+  (void)NotifyShellIcon(NIM_DELETE, &trayIconData);
   if (trayIconData.hIcon != nullptr) {
     (void)DestroyIcon(trayIconData.hIcon);
     trayIconData.hIcon = nullptr;
@@ -66,7 +57,7 @@ void FlutterWindow::RemoveTrayIcon() {
 void FlutterWindow::RestoreTrayIcon() {
   // The recreated notification area is empty: put the same icon back so that
   // the icon the application believes in stays reachable.
-  if (trayIconAdded) (void)ShellNotifyIcon()(NIM_ADD, &trayIconData);
+  if (trayIconAdded) (void)NotifyShellIcon(NIM_ADD, &trayIconData);
 }
 
 void FlutterWindow::ShowTrayMenu() {

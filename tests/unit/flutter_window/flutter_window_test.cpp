@@ -207,11 +207,10 @@ class TrayRecord : public testing::Test {
  protected:
   void SetUp() override {
     recordedShellCalls = &calls;
-    previous = ShellNotifyIcon();
-    ShellNotifyIcon() = &RecordShellNotifyIcon;
+    previous = ReplaceShellNotifyIcon(&RecordShellNotifyIcon);
   }
   void TearDown() override {
-    ShellNotifyIcon() = previous;
+    (void)ReplaceShellNotifyIcon(previous);
     recordedShellCalls = nullptr;
     recordingSession = nullptr;
   }
