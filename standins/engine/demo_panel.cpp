@@ -9,6 +9,7 @@
 #include "standins/engine/demo_palette.h"
 #include "standins/engine/live_objects.h"
 #include "standins/engine/task_window.h"
+#include "standins/engine/transcript.h"
 
 namespace standin {
 
@@ -49,15 +50,6 @@ UniqueFont MakeTextFont(int height) {
 
 void Place(HWND control, const RECT& rect) {
   (void)MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
-}
-
-std::wstring WideFromUtf8(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  (void)MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], size);
-  return wide;
 }
 
 // Returns the local time of day as "hh:mm:ss".

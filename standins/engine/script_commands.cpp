@@ -21,10 +21,7 @@ RECT suggestedRect;
 
 UINT ResolveMessage(const MessageSpec& message) {
   if (message.registeredName.empty()) return message.number;
-  const int size = MultiByteToWideChar(CP_UTF8, 0, message.registeredName.c_str(), -1, nullptr, 0);
-  std::wstring name(static_cast<size_t>(size > 0 ? size : 1), L'\0');
-  (void)MultiByteToWideChar(CP_UTF8, 0, message.registeredName.c_str(), -1, &name[0], size);
-  return RegisterWindowMessageW(name.c_str());
+  return RegisterWindowMessageW(WideFromUtf8(message.registeredName).c_str());
 }
 
 std::string Post(HWND topLevel, UINT message, WPARAM wparam, LPARAM lparam) {

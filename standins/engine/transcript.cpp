@@ -144,4 +144,14 @@ std::string Utf8FromWide(const wchar_t* text) {
   return utf8;
 }
 
+std::wstring WideFromUtf8(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int length = static_cast<int>(utf8.size());
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], size) != size) return std::wstring();
+  return wide;
+}
+
 }  // namespace standin

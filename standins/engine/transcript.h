@@ -47,6 +47,9 @@ std::string EnvironmentText(const char* name);
 // Returns `text` converted to UTF-8 ("" for null or unconvertible text).
 std::string Utf8FromWide(const wchar_t* text);
 
+// Returns `utf8` converted to UTF-16 ("" for empty or unconvertible text).
+std::wstring WideFromUtf8(const std::string& utf8);
+
 }  // namespace standin
 
 #endif  // TAVOLINIX_STANDINS_ENGINE_TRANSCRIPT_H_
