@@ -15,10 +15,9 @@ UINT ShowCommandForHandoff(UINT showCmd) {
   return SW_SHOWNORMAL;
 }
 
-bool HandOffToRunningInstance(const wchar_t* title) {
-  HWND running = FindWindowW(kWindowClassName, title);
-  if (running == nullptr) return false;
+HWND FindRunningInstance(const wchar_t* title) { return FindWindowW(kWindowClassName, title); }
 
+void HandOffTo(HWND running) {
   // What the link carries, and whether it arrived, is the plugin's business.
   (void)SendAppLink(running);
 
@@ -29,7 +28,6 @@ bool HandOffToRunningInstance(const wchar_t* title) {
   (void)ShowWindow(running, static_cast<int>(ShowCommandForHandoff(placement.showCmd)));
   (void)SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
   (void)SetForegroundWindow(running);
-  return true;
 }
 
 }  // namespace tavolinix

@@ -60,14 +60,18 @@ bool FlutterWindow::AfterCreate() {
         HandleWindowCall(call, std::move(result));
       });
 
-  // Nothing waits on the mutex or tests it: a second instance finds this one
-  // by window class and title. A failure here must not stop the till.
+  // The process entry owns this mutex as the single-instance lock; this
+  // handle only keeps the named object open while the window runs. A failure
+  // here must not stop the till.
   instanceMutex.Reset(CreateMutexW(nullptr, FALSE, kInstanceMutexName));
   (void)RegisterApplicationRestart(nullptr, 0);
 
   // The window was created hidden; show it once the engine has a frame, so
-  // that staff never see an empty window.
-  viewController->engine()->SetNextFrameCallback([this]() { (void)Reveal(); });
+  // that staff never see an empty window. From then on it takes links.
+  viewController->engine()->SetNextFrameCallback([this]() {
+    (void)Reveal();
+    handoffReadiness.Set(NativeHandle());
+  });
   viewController->ForceRedraw();
   return true;
 }
@@ -99,6 +103,9 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
 }
 
 void FlutterWindow::BeforeDestroy() {
+  // First, so that a launch handing over from now on starts an instance of
+  // its own instead of trusting its link to a closing one.
+  handoffReadiness.Clear();
   // The icon goes before the engine, so that no click reaches a dying engine.
   RemoveTrayIcon();
   instanceMutex.Reset();

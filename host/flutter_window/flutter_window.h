@@ -17,6 +17,7 @@
 #include "host/engine/method_channel.h"
 #include "host/engine/method_result.h"
 #include "host/entry/launch_bundle.h"
+#include "host/flutter_window/handoff_readiness.h"
 #include "host/window/win32_window.h"
 
 namespace tavolinix {
@@ -88,6 +89,9 @@ class FlutterWindow : public Win32Window {
   NOTIFYICONDATAW trayIconData{};
   // The named single-instance mutex, held while the window runs.
   UniqueKernelHandle instanceMutex;
+  // Tells a second launch that this window takes handed-over links: set at
+  // the first reveal, cleared first thing when the window goes.
+  HandoffReadinessMark handoffReadiness;
 };
 
 }  // namespace tavolinix

@@ -6,6 +6,7 @@
 #include "standins/engine/app_codec.h"
 #include "standins/engine/live_objects.h"
 #include "standins/engine/snapshot.h"
+#include "standins/engine/task_window.h"
 #include "standins/engine/transcript.h"
 #include "standins/engine/window_hook.h"
 
@@ -52,6 +53,26 @@ std::string RestartShell(HWND topLevel) {
   return Post(topLevel, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
 }
 
+// Holds the window's thread for `milliseconds` without handling a message,
+// as an instance that has stopped answering does: Sleep, not a timer.
+std::string Block(std::uint32_t milliseconds) {
+  Sleep(milliseconds);
+  return "";
+}
+
+// Faults the window's thread the way a faulty plugin or engine would: a write
+// through a null pointer, an access violation that nothing here catches.
+// NOTE: the script runs from a timer callback, and DispatchMessage swallows
+// exceptions raised in timer callbacks; the fault is raised from a posted
+// task instead, so that it reaches the process's unhandled-exception filter.
+std::string Crash() {
+  RunLater([] {
+    volatile int* const nowhere = nullptr;
+    *nowhere = 0;
+  });
+  return "";
+}
+
 }  // namespace
 
 FlutterDesktopEngineRef ScriptTarget::Engine() const {
@@ -76,6 +97,8 @@ std::string RunImmediateCommand(const ScriptCommand& command, const ScriptTarget
     HandleMessageFromNowOn(ResolveMessage(command.message), static_cast<LRESULT>(command.lparam));
     return "";
   }
+  if (command.kind == Kind::kBlock) return Block(command.milliseconds);
+  if (command.kind == Kind::kCrash) return Crash();
   if (command.kind == Kind::kInvoke || command.kind == Kind::kSend) {
     const FlutterDesktopEngineRef engine = target.Engine();
     if (engine == nullptr) return "the view controller was destroyed";

@@ -155,14 +155,17 @@ std::string ReadArguments(const std::string& name, const std::string& line, std:
     }
     return "";
   }
-  if (name == "snapshot" || name == "shell-restart" || name == "close") {
-    command.kind = name == "snapshot" ? Kind::kSnapshot : name == "close" ? Kind::kClose : Kind::kShellRestart;
+  if (name == "snapshot" || name == "shell-restart" || name == "close" || name == "crash") {
+    command.kind = name == "snapshot" ? Kind::kSnapshot
+                   : name == "close"  ? Kind::kClose
+                   : name == "crash"  ? Kind::kCrash
+                                      : Kind::kShellRestart;
     return expectWords(0) ? "" : name + " takes no arguments";
   }
-  if (name == "sleep") {
-    command.kind = Kind::kSleep;
+  if (name == "sleep" || name == "block") {
+    command.kind = name == "sleep" ? Kind::kSleep : Kind::kBlock;
     std::uint64_t ms = 0;
-    if (!expectWords(1) || !ReadUnsigned(words[0], 0xFFFFFFFFull, ms)) return "sleep needs MS";
+    if (!expectWords(1) || !ReadUnsigned(words[0], 0xFFFFFFFFull, ms)) return name + " needs MS";
     command.milliseconds = static_cast<std::uint32_t>(ms);
     return "";
   }

@@ -32,6 +32,8 @@ struct ScriptCommand {
     kShellRestart,
     kHandle,
     kClose,
+    kBlock,
+    kCrash,
   };
   Kind kind = Kind::kInvalid;
   int line = 0;       // 1-based line number in the script
@@ -46,7 +48,7 @@ struct ScriptCommand {
   std::int64_t lparam = 0;            // post, sendmsg; handle: the result
   std::uint32_t dpi = 0;              // dpichanged
   std::int32_t rect[4] = {0, 0, 0, 0};  // dpichanged: left, top, right, bottom
-  std::uint32_t milliseconds = 0;     // sleep, wait
+  std::uint32_t milliseconds = 0;     // sleep, wait, block
   std::string lineType;               // wait
   int menuItem = 0;                   // menu: 1-based item, 0 for cancel
 };

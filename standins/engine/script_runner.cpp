@@ -65,7 +65,9 @@ bool JoinsTick(const ScriptCommand& command, int posted) {
     case Kind::kSleep:
     case Kind::kWait:
     case Kind::kMenu:
-    case Kind::kClose: return false;
+    case Kind::kClose:
+    case Kind::kBlock:
+    case Kind::kCrash: return false;
   }
   return false;
 }

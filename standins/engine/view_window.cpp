@@ -1,5 +1,8 @@
 #include "standins/engine/view_window.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 #include "standins/engine/frame_painter.h"
 #include "standins/engine/live_objects.h"
 #include "standins/engine/script_runner.h"
@@ -12,6 +15,16 @@ namespace {
 
 constexpr wchar_t kViewWindowClass[] = L"TavolinixStandinView";
 constexpr UINT kPresentFrameMessage = WM_APP + 1;
+constexpr UINT_PTR kFirstFrameTimerId = 0xF1F;
+
+// Returns TAVOLINIX_STANDIN_FIRST_FRAME_DELAY_MS: how long the first frame is
+// held back (0, the default, for none; an unreadable value counts as 0).
+std::uint32_t FirstFrameDelayMilliseconds() {
+  const std::string text = EnvironmentText("TAVOLINIX_STANDIN_FIRST_FRAME_DELAY_MS");
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+  return text.empty() || *end != '\0' ? 0 : static_cast<std::uint32_t>(value);
+}
 
 bool RegisterViewClass(WNDPROC windowProc) {
   static const bool registered = [windowProc] {
@@ -47,7 +60,12 @@ std::unique_ptr<ViewWindow> ViewWindow::Create(int width, int height,
   if (hwnd == nullptr) return nullptr;
   // Without its controls the view still works: it shows the placeholder.
   if (EnvironmentText("TAVOLINIX_STANDIN_SCRIPT").empty()) view->panel_ = DemoPanel::Create(hwnd, controller);
-  view->RequestFrame();
+  const std::uint32_t delay = FirstFrameDelayMilliseconds();
+  if (delay > 0 && SetTimer(hwnd, kFirstFrameTimerId, delay, nullptr) != 0) {
+    view->firstFrameHeld_ = true;
+  } else {
+    view->RequestFrame();
+  }
   return view;
 }
 
@@ -78,6 +96,10 @@ LRESULT ViewWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   switch (message) {
     case kPresentFrameMessage:
       PresentFrame();
+      return 0;
+    case WM_TIMER:
+      if (wparam != kFirstFrameTimerId) break;
+      ReleaseFirstFrame(hwnd);
       return 0;
     case WM_SIZE:
       Resize();
@@ -133,7 +155,14 @@ void ViewWindow::RenderFrame() {
   (void)InvalidateRect(Hwnd(), nullptr, FALSE);
 }
 
+void ViewWindow::ReleaseFirstFrame(HWND hwnd) {
+  (void)KillTimer(hwnd, kFirstFrameTimerId);  // a one-shot: the timer repeats otherwise
+  firstFrameHeld_ = false;
+  RequestFrame();
+}
+
 void ViewWindow::PresentFrame() {
+  if (firstFrameHeld_) return;
   RenderFrame();
   const ViewController* controller = Live().controllers.Find(controller_);
   Engine* engine = controller != nullptr ? Live().engines.Find(controller->engine) : nullptr;

@@ -51,13 +51,19 @@ class ViewWindow {
   void Resize();
   // Renders the current frame into `frame_` at the client size.
   void RenderFrame();
-  // Renders, shows and then runs the engine's waiting next-frame callback.
+  // Renders, shows and then runs the engine's waiting next-frame callback;
+  // does nothing while the first frame is held back.
   void PresentFrame();
+  // Ends the hold on the first frame and asks for it.
+  void ReleaseFirstFrame(HWND hwnd);
   // Copies `frame_` to the window.
   void Paint();
 
   // The controller this view belongs to: its engine holds the next-frame callback.
   FlutterDesktopViewControllerRef controller_;
+  // True while TAVOLINIX_STANDIN_FIRST_FRAME_DELAY_MS holds the first frame
+  // back, as a slow engine start on a till would.
+  bool firstFrameHeld_ = false;
   // The last rendered frame; null before the first.
   UniqueBitmap frame_;
   // The demo panel; null when a script drives the application. Declared

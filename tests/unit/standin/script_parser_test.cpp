@@ -100,6 +100,11 @@ TEST(ScriptParser, ReadsEveryCommand) {
   EXPECT_EQ(One("shell-restart").kind, Kind::kShellRestart);
   EXPECT_EQ(One("snapshot").kind, Kind::kSnapshot);
   EXPECT_EQ(One("close").kind, Kind::kClose);
+  EXPECT_EQ(One("crash").kind, Kind::kCrash);
+
+  command = One("block 0x10");
+  EXPECT_EQ(command.kind, Kind::kBlock);
+  EXPECT_EQ(command.milliseconds, 16u);
 }
 
 TEST(ScriptParser, LinesThatCannotRunBecomeErrorsInPlace) {
@@ -108,7 +113,7 @@ TEST(ScriptParser, LinesThatCannotRunBecomeErrorsInPlace) {
         "send c 00 11", "post 1 2", "post x 0 0", "post 1 0 1.5", "post @ 0 0", "post 0x 0 0",
         "sendmsg 0x100000000 0 0", "post 1 0 0x10000000000000000", "dpichanged 96 0 0 0",
         "dpichanged 96 0 0 0 2147483648", "sleep", "sleep -1", "wait reply", "wait 100",
-        "wait a b c 100", "menu", "menu 0", "menu first", "handle 1", "snapshot now", "close 1"}) {
+        "wait a b c 100", "menu", "menu 0", "menu first", "handle 1", "snapshot now", "close 1", "block", "block -5", "crash now"}) {
     const ScriptCommand command = One(line);
     EXPECT_EQ(command.kind, Kind::kInvalid) << line;
     EXPECT_FALSE(command.error.empty()) << line;

@@ -1,0 +1,88 @@
+#include "host/entry/launch_decision.h"
+
+#include "host/entry/handoff.h"
+#include "host/flutter_window/handoff_readiness.h"
+
+namespace tavolinix {
+
+namespace {
+
+using Outcome = LaunchDecision::Outcome;
+
+// Returns true when `running` is still a ready instance after a handoff to
+// it: it was ready when the link arrived, since the mark goes first thing
+// when the window starts closing.
+bool StillTakesLinks(HWND running) { return IsWindow(running) && IsReadyForHandoff(running); }
+
+// Hands over to `running`; returns true when it kept running throughout.
+bool HandOffAndConfirm(HWND running) {
+  HandOffTo(running);
+  return StillTakesLinks(running);
+}
+
+// Completes the decision of a launch that owns the lock. Owning it means no
+// instance that takes the lock runs; a window found now belongs to a
+// Tavolinix that predates the lock, which never marks itself ready and takes
+// links as soon as its window exists, as it always did.
+void DecideAsOwner(const wchar_t* title, LaunchDecision& decision) {
+  const HWND older = FindRunningInstance(title);
+  if (older != nullptr) {
+    HandOffTo(older);
+    // A window of a killed owner may linger for a moment after its mutex was
+    // abandoned; one that is gone after the handoff took nothing.
+    if (IsWindow(older)) {
+      decision.outcome = Outcome::kHandedOver;
+      decision.handedToInstanceWithoutLock = true;
+      return;
+    }
+  }
+  decision.outcome = Outcome::kStartHere;
+}
+
+// Without a usable lock only the window lookup is left.
+void DecideWithoutLock(const wchar_t* title, LaunchDecision& decision) {
+  decision.lockUnusable = true;
+  const HWND running = FindRunningInstance(title);
+  if (running != nullptr) HandOffTo(running);
+  decision.outcome = running != nullptr ? Outcome::kHandedOver : Outcome::kStartHere;
+}
+
+}  // namespace
+
+LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock) {
+  LaunchDecision decision;
+  if (!lock.Usable()) {
+    DecideWithoutLock(title, decision);
+    return decision;
+  }
+  ULONGLONG deadline = GetTickCount64() + kReadyWaitBoundMs;
+  for (;;) {
+    // A ready instance first: with one running, this is the whole launch.
+    const HWND running = FindRunningInstance(title);
+    if (running != nullptr && IsReadyForHandoff(running)) {
+      if (HandOffAndConfirm(running)) {
+        decision.outcome = Outcome::kHandedOver;
+        return decision;
+      }
+      // It was closing: the lock comes free once it has ended, or a ready
+      // successor appears. The bound counts afresh from here.
+      decision.metClosingInstance = true;
+      deadline = GetTickCount64() + kReadyWaitBoundMs;
+      continue;
+    }
+    // The wait on the lock is also the pause between look-ups: it returns at
+    // once when the owner ends, however it ends.
+    if (lock.TryAcquire(kReadyPollIntervalMs)) {
+      decision.lockFromDeadOwner = lock.InheritedFromDeadOwner();
+      DecideAsOwner(title, decision);
+      return decision;
+    }
+    decision.waited = true;
+    if (GetTickCount64() >= deadline) {
+      decision.outcome = Outcome::kNoReadyInstance;
+      return decision;
+    }
+  }
+}
+
+}  // namespace tavolinix
