@@ -8,8 +8,11 @@ Harnesses (robustlib/<name>.py; their data: data/<name>.json):
                   the window, memory flat
   startup-faults  a broken copy of dist/ per case: the process ends, before
                   any frame, and leaves nothing behind
-  launch-storm    simultaneous launches, round after round: how many instances
-                  each round leaves (a measurement)
+  launch-storm    simultaneous launches, round after round: exactly one
+                  instance each round, every argument delivered exactly once
+  single-instance an owner killed, an instance closing, an instance not
+                  answering, an owner never ready: no second instance, no
+                  lost link
 
 Each prints its figures for the issue note and a closing PASS or FAIL line;
 time limits are hang guards only. Needs an X display and the project's Wine
@@ -37,7 +40,8 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 
 from e2elib.wine import wine_environment  # noqa: E402
-from robustlib import channel_storm, launch_storm, message_storm, startup_faults  # noqa: E402
+from robustlib import (channel_storm, launch_storm, message_storm, single_instance,  # noqa: E402
+                       startup_faults)
 from robustlib.session import Context, HarnessFailed, end_leftovers  # noqa: E402
 
 HARNESSES = {
@@ -45,6 +49,7 @@ HARNESSES = {
     "message-storm": message_storm,
     "startup-faults": startup_faults,
     "launch-storm": launch_storm,
+    "single-instance": single_instance,
 }
 
 

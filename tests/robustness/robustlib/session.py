@@ -19,7 +19,7 @@ POLL_SECONDS = 0.05
 # close_window.exe's exit code when no Tavolinix window exists.
 CLOSE_WINDOW_NO_WINDOW = 1
 STANDIN_VARIABLES = ("TAVOLINIX_STANDIN_SCRIPT", "TAVOLINIX_STANDIN_TRANSCRIPT",
-                     "TAVOLINIX_STANDIN_DPI")
+                     "TAVOLINIX_STANDIN_DPI", "TAVOLINIX_STANDIN_FIRST_FRAME_DELAY_MS")
 # Lines that always mean a fault: the host misused an engine handle, or the
 # script did not run as written (so the harness did not test what it says).
 FAULT_LINE_TYPES = ("misuse", "script-error")
@@ -68,6 +68,8 @@ class HostProcess:
 
     def __init__(self, name: str, process: subprocess.Popen, transcript: Transcript,
                  log_path: pathlib.Path):
+        # The system clock at the start, comparable with the lines' epochMs.
+        self.started_epoch_ms = 0.0
         self.name = name
         self.process = process
         self.transcript = transcript
@@ -75,12 +77,17 @@ class HostProcess:
 
     @classmethod
     def start(cls, context: Context, name: str, folder: pathlib.Path, script=None,
-              dist: pathlib.Path = None, dpi: int = None):
-        """Starts `wine DIST/Tavolinix.exe` without waiting. `script` (a list
-        of lines) becomes the stand-in's script, None runs none; `dpi` is what
-        the stand-in reports for every monitor (None: the real DPI)."""
+              dist: pathlib.Path = None, dpi: int = None, arguments=(),
+              first_frame_delay_ms: int = None):
+        """Starts `wine DIST/Tavolinix.exe ARGUMENTS...` without waiting.
+        `script` (a list of lines) becomes the stand-in's script, None runs
+        none; `dpi` is what the stand-in reports for every monitor (None: the
+        real DPI); `first_frame_delay_ms` holds the first frame back, as a
+        slow start would."""
         folder.mkdir(parents=True, exist_ok=True)
         environment = context.process_environment()
+        if first_frame_delay_ms is not None:
+            environment["TAVOLINIX_STANDIN_FIRST_FRAME_DELAY_MS"] = str(first_frame_delay_ms)
         transcript_path = folder / f"{name}.transcript.jsonl"
         environment["TAVOLINIX_STANDIN_TRANSCRIPT"] = wine.windows_path(transcript_path,
                                                                         environment)
@@ -93,9 +100,12 @@ class HostProcess:
         log_path = folder / f"{name}.output.txt"
         # The working folder is not the executable's: the bundle must be found
         # beside the executable however the host was started.
-        process = wine.start((dist or context.dist) / HOST_PROGRAM, [], environment, folder,
-                             log_path)
-        return cls(name, process, Transcript(transcript_path), log_path)
+        started_epoch_ms = time.time() * 1000
+        process = wine.start((dist or context.dist) / HOST_PROGRAM, list(arguments), environment,
+                             folder, log_path)
+        host = cls(name, process, Transcript(transcript_path), log_path)
+        host.started_epoch_ms = started_epoch_ms
+        return host
 
     def lines(self) -> list:
         """Returns every transcript line written so far."""
