@@ -1,7 +1,10 @@
 // The view controller and view functions: creation that takes the engine
 // over (and ends it when no view can be made), the top-level window hook,
 // redraw, destruction.
+#include <objbase.h>
+
 #include <memory>
+#include <string>
 
 #include "host/engine/flutter_desktop_api.h"
 #include "standins/engine/live_objects.h"
@@ -52,6 +55,23 @@ FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(int width, in
   return handle;
 }
 
+namespace {
+
+// Returns the calling thread's COM apartment: "sta", "mta", "implicit-mta"
+// (the thread is in none of its own, but the process has a multithreaded
+// one), "other" or "none". An engine and plugins built on COM objects of the
+// host's single-threaded apartment must end before that apartment does.
+std::string ComApartment() {
+  APTTYPE type;
+  APTTYPEQUALIFIER qualifier;
+  if (FAILED(CoGetApartmentType(&type, &qualifier))) return "none";
+  if (type == APTTYPE_STA || type == APTTYPE_MAINSTA) return "sta";
+  if (type != APTTYPE_MTA) return "other";
+  return qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA ? "implicit-mta" : "mta";
+}
+
+}  // namespace
+
 void FlutterDesktopViewControllerDestroy(FlutterDesktopViewControllerRef controller) {
   const standin::ViewController* found = standin::FindController(controller, __func__);
   if (found == nullptr) return;
@@ -60,7 +80,7 @@ void FlutterDesktopViewControllerDestroy(FlutterDesktopViewControllerRef control
   Live().views.Remove(found->view);
   standin::EndEngine(engine);
   Live().controllers.Remove(controller);
-  standin::TranscriptLine("destroy").Write();
+  standin::TranscriptLine("destroy").AddString("comApartment", ComApartment()).Write();
 }
 
 FlutterDesktopEngineRef FlutterDesktopViewControllerGetEngine(FlutterDesktopViewControllerRef controller) {
