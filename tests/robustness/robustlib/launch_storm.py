@@ -60,22 +60,22 @@ class ExitClock:
         return (self.exited_epoch_ms[launch.name] - launch.started_epoch_ms) / 1000
 
 
-def check_links(instance: HostProcess, handed_over: list, argument_of: dict) -> list:
-    """Returns what is wrong with the links the instance received: each
-    handed-over launch's argument exactly once, nothing else, and the
+def check_links(instances: list, handed_over: list, argument_of: dict) -> list:
+    """Returns what is wrong with the links the instances received: each
+    handed-over launch's argument exactly once in all, nothing else, and each
     instance's own argument as its entrypoint argument."""
     problems = []
-    received = links_received(instance)
+    received = [link for instance in instances for link in links_received(instance)]
     for launch in handed_over:
         count = received.count(std_string_hex(argument_of[launch.name]))
         if count != 1:
             problems.append(f"{launch.name}'s link arrived {count} times")
     expected = {std_string_hex(argument_of[launch.name]) for launch in handed_over}
     problems += [f"unexpected link {link}" for link in received if link not in expected]
-    engines = instance.of_type("engine")
-    if [line.get("args") for line in engines] != [[argument_of[instance.name]]]:
-        problems.append(f"{instance.name}'s entrypoint arguments: "
-                        f"{[line.get('args') for line in engines]}")
+    for instance in instances:
+        arguments = [line.get("args") for line in instance.of_type("engine")]
+        if arguments != [[argument_of[instance.name]]]:
+            problems.append(f"{instance.name}'s entrypoint arguments: {arguments}")
     return problems
 
 
@@ -107,9 +107,10 @@ def run_round(context, data: dict, number: int, folder) -> dict:
             problems.append(f"{len(instances)} instances started")
         for instance in instances:
             frame = instance.of_type("frame")[0]
-            figures["ready"] = (frame["epochMs"] - instance.started_epoch_ms) / 1000
-            figures["links"] = len(links_received(instance))
-            problems += check_links(instance, handed_over, argument_of)
+            ready = (frame["epochMs"] - instance.started_epoch_ms) / 1000
+            figures["ready"] = max(ready, figures["ready"] or 0.0)
+            figures["links"] += len(links_received(instance))
+        problems += check_links(instances, handed_over, argument_of)
         close_instances(context, instances, deadline)
         for launch in instances:
             if launch.process.returncode != 0:
