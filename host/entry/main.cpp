@@ -2,21 +2,25 @@
 // the engine in the main window and run the message loop until it is closed.
 #include <windows.h>
 
-#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/diagnostics/crash_dumps.h"
+#include "host/diagnostics/host_log.h"
 #include "host/entry/com_apartment.h"
 #include "host/entry/console.h"
 #include "host/entry/console_close.h"
 #include "host/entry/launch_bundle.h"
 #include "host/entry/launch_decision.h"
+#include "host/entry/launch_records.h"
 #include "host/entry/message_loop.h"
 #include "host/entry/single_instance_lock.h"
 #include "host/entry/text_utils.h"
 #include "host/flutter_window/flutter_window.h"
+#include "host/sound/module_path.h"
 
 namespace {
 
@@ -30,12 +34,35 @@ constexpr int kExitAfterLoop = 0;
 constexpr int kExitWindowFailed = 1;
 constexpr int kExitNoReadyInstance = 1;
 
+// Returns the log's first record: the version, the executable and how many
+// arguments it got (never their text).
+std::string StartRecord(std::size_t argumentCount) {
+  return tavolinix::StartRecord(tavolinix::ExecutableProductVersion(),
+                                tavolinix::WideToUtf8(tavolinix::ModuleFilePath(nullptr).c_str()),
+                                argumentCount);
+}
+
 // Says on standard error why a launch that found no ready instance gives up.
 void ReportNoReadyInstance() {
-  std::fprintf(stderr,
-               "Tavolinix: another instance holds the single-instance lock but did not become "
-               "ready within %lu s; nothing was started and the link was not delivered.\n",
-               static_cast<unsigned long>(tavolinix::kReadyWaitBoundMs / 1000));
+  std::cerr << "Tavolinix: another instance holds the single-instance lock but did not become ready "
+               "within "
+            << tavolinix::kReadyWaitBoundMs / 1000
+            << " s; nothing was started and the link was not delivered." << std::endl;
+}
+
+// Ends a launch that handed over or gave up: it touches no console, COM or
+// window of its own, and records what it did when output goes to the log.
+int EndWithoutStarting(const tavolinix::LaunchDecision& decision, std::size_t argumentCount,
+                       tavolinix::HostLog& log) {
+  log.OpenIfOutputGoesNowhere(/*hasConsole=*/false, /*engineRuns=*/false, StartRecord(argumentCount));
+  log.Record(tavolinix::DecisionRecord(decision));
+  int exitCode = kExitAfterHandoff;
+  if (decision.outcome == tavolinix::LaunchDecision::Outcome::kNoReadyInstance) {
+    ReportNoReadyInstance();
+    exitCode = kExitNoReadyInstance;
+  }
+  log.Record(tavolinix::ExitRecord(exitCode));
+  return exitCode;
 }
 
 // Started from a console: share it. Otherwise only a debugger gets a console
@@ -53,29 +80,34 @@ bool PrepareConsole() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // The arguments are read again from GetCommandLineW; the show state is the
   // window's own decision once the first frame is drawn.
+  std::vector<std::string> arguments = tavolinix::CommandLineArgumentsUtf8();
+  // Lives as long as the process: the crash handler records into it.
+  static tavolinix::HostLog log;
 
   // Held until the process returns: from before the window exists until
   // after it is gone, so that exactly one launch starts fully.
   tavolinix::SingleInstanceLock lock;
-  switch (tavolinix::DecideLaunch(kWindowTitle, lock).outcome) {
-    case tavolinix::LaunchDecision::Outcome::kHandedOver:
-      return kExitAfterHandoff;
-    case tavolinix::LaunchDecision::Outcome::kNoReadyInstance:
-      ReportNoReadyInstance();
-      return kExitNoReadyInstance;
-    case tavolinix::LaunchDecision::Outcome::kStartHere:
-      break;
+  const tavolinix::LaunchDecision decision = tavolinix::DecideLaunch(kWindowTitle, lock);
+  if (decision.outcome != tavolinix::LaunchDecision::Outcome::kStartHere) {
+    return EndWithoutStarting(decision, arguments.size(), log);
   }
 
   const bool hasConsole = PrepareConsole();
+  log.OpenIfOutputGoesNowhere(hasConsole, /*engineRuns=*/true, StartRecord(arguments.size()));
+  log.Record(tavolinix::DecisionRecord(decision));
+  tavolinix::InstallCrashDumps(log.File());
   tavolinix::ComApartment apartment;
 
   tavolinix::LaunchBundle bundle(kDataDirectory);
-  std::vector<std::string> arguments = tavolinix::CommandLineArgumentsUtf8();
   bundle.entrypointArguments = std::move(arguments);
 
   tavolinix::FlutterWindow window(bundle);
-  if (!window.Open(kWindowTitle, kWindowOrigin, kWindowSize)) return kExitWindowFailed;
+  if (!window.Open(kWindowTitle, kWindowOrigin, kWindowSize)) {
+    log.Record("start failed: the main window or the engine's view could not be created (the "
+               "engine's message, if any, is above)");
+    log.Record(tavolinix::ExitRecord(kExitWindowFailed));
+    return kExitWindowFailed;
+  }
   window.SetExitOnClose(true);
   {
     // Goes after the window's shutdown, which a closed console's handler
@@ -87,5 +119,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     tavolinix::RunUntilQuit(window);
   }
   apartment.Leave();
+  log.Record(tavolinix::ExitRecord(kExitAfterLoop));
   return kExitAfterLoop;
 }

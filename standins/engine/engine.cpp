@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/engine/flutter_desktop_api.h"
+#include "standins/engine/engine_messages.h"
 #include "standins/engine/live_objects.h"
 #include "standins/engine/task_window.h"
 #include "standins/engine/transcript.h"
@@ -53,6 +54,9 @@ FlutterDesktopEngineRef FlutterDesktopEngineCreate(const FlutterDesktopEnginePro
                                           engine_properties->icu_data_path,
                                           engine_properties->aot_library_path);
   const FlutterDesktopEngineRef handle = Live().engines.Add(std::move(engine));
+  // One message of the engine's own on its standard error, as a real engine
+  // writes some: where it ends up shows where the engine's output goes.
+  standin::WriteEngineMessage("flutter_windows (stand-in): engine created.");
   auto messenger = std::make_unique<standin::Messenger>();
   messenger->engine = handle;
   Live().engines.Find(handle)->messenger = Live().messengers.Add(std::move(messenger));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/engine/flutter_desktop_api.h"
+#include "standins/engine/engine_messages.h"
 #include "standins/engine/live_objects.h"
 #include "standins/engine/script_runner.h"
 #include "standins/engine/transcript.h"
@@ -33,6 +34,9 @@ FlutterDesktopViewControllerRef FlutterDesktopViewControllerCreate(int width, in
     return nullptr;
   }
   if (!standin::IsCompleteBundle(found->bundle)) {
+    // The engine's own message, as a real engine writes one on its standard
+    // error when the application cannot be loaded.
+    standin::WriteEngineMessage("flutter_windows (stand-in): the application bundle is incomplete; no view.");
     standin::EndEngine(engine);
     RecordView(width, height, false);
     return nullptr;

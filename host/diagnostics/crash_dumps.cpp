@@ -1,0 +1,194 @@
+#include "host/diagnostics/crash_dumps.h"
+
+#include <windows.h>
+#include <dbghelp.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "host/diagnostics/diagnostics_folders.h"
+
+namespace tavolinix {
+
+namespace {
+
+// How long the crashing thread waits for its dump; a writer that takes longer
+// is stuck, and the crash must go on regardless.
+constexpr DWORD kDumpWriteTimeoutMs = 30000;
+// Room for the crash folder's path and a dump's name.
+constexpr std::size_t kPathCapacity = 1024;
+
+using MiniDumpWriteDumpFunction = decltype(&MiniDumpWriteDump);
+
+// NOTE: the handler runs in a process whose heap may be broken and on a
+// thread whose stack may be exhausted. So nothing it uses is made then: the
+// folder's path, dbghelp.dll and its function, the events and a thread of
+// its own with a fresh stack are all prepared at installation. The crashing
+// thread only hands its exception over and waits; the writer thread formats
+// into fixed buffers, opens the file and calls MiniDumpWriteDump, and no
+// code here touches the heap after installation.
+struct CrashState {
+  wchar_t folder[kPathCapacity];
+  MiniDumpWriteDumpFunction writeDump;
+  const LogFile* log;
+  HANDLE requested;
+  HANDLE written;
+  EXCEPTION_POINTERS* exception;
+  DWORD threadId;
+  LPTOP_LEVEL_EXCEPTION_FILTER previousFilter;
+};
+CrashState state;
+
+// Appends `text` to `buffer` (capacity `capacity`) at `length`, cut to fit.
+void Append(wchar_t* buffer, std::size_t capacity, std::size_t& length, const wchar_t* text) {
+  for (; *text != L'\0' && length + 1 < capacity; ++text) buffer[length++] = *text;
+  buffer[length] = L'\0';
+}
+
+void AppendNumber(wchar_t* buffer, std::size_t capacity, std::size_t& length, unsigned value, int width) {
+  wchar_t digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value != 0 && count < 10);
+  for (int pad = count; pad < width; ++pad) Append(buffer, capacity, length, L"0");
+  wchar_t one[2] = {L'\0', L'\0'};
+  while (count > 0) {
+    one[0] = digits[--count];
+    Append(buffer, capacity, length, one);
+  }
+}
+
+// Writes "<folder>\tavolinix-YYYYMMDD-HHMMSS-<pid>.dmp" into `path`.
+void DumpPath(wchar_t (&path)[kPathCapacity]) {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  std::size_t length = 0;
+  path[0] = L'\0';
+  Append(path, kPathCapacity, length, state.folder);
+  Append(path, kPathCapacity, length, L"\\tavolinix-");
+  AppendNumber(path, kPathCapacity, length, now.wYear, 4);
+  AppendNumber(path, kPathCapacity, length, now.wMonth, 2);
+  AppendNumber(path, kPathCapacity, length, now.wDay, 2);
+  Append(path, kPathCapacity, length, L"-");
+  AppendNumber(path, kPathCapacity, length, now.wHour, 2);
+  AppendNumber(path, kPathCapacity, length, now.wMinute, 2);
+  AppendNumber(path, kPathCapacity, length, now.wSecond, 2);
+  Append(path, kPathCapacity, length, L"-");
+  AppendNumber(path, kPathCapacity, length, GetCurrentProcessId(), 1);
+  Append(path, kPathCapacity, length, L".dmp");
+}
+
+// Records "crash: exception 0x…; minidump <path>" in the log, or on standard
+// error without one. Heap-free.
+void RecordDump(DWORD exceptionCode, const wchar_t* path, bool written) {
+  char utf8Path[kPathCapacity * 3];
+  const int converted = WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8Path, sizeof utf8Path, nullptr, nullptr);
+  if (converted == 0) utf8Path[0] = '\0';
+  char text[sizeof utf8Path + 96];
+  // wsprintfA formats into the caller's buffer without touching the heap.
+  (void)wsprintfA(text, "crash: exception 0x%08lX; %s %s", static_cast<unsigned long>(exceptionCode),
+                  written ? "minidump written to" : "no minidump could be written to", utf8Path);
+  if (state.log->IsOpen()) {
+    (void)state.log->Record(text);
+    return;
+  }
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD ignored = 0;
+  (void)WriteFile(error, text, static_cast<DWORD>(lstrlenA(text)), &ignored, nullptr);
+  (void)WriteFile(error, "\n", 1, &ignored, nullptr);
+}
+
+void WriteDump() {
+  wchar_t path[kPathCapacity];
+  DumpPath(path);
+  bool written = false;
+  const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    MINIDUMP_EXCEPTION_INFORMATION exception{state.threadId, state.exception, FALSE};
+    // Threads and their stacks, no full memory: small enough to mail.
+    written = state.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &exception,
+                              nullptr, nullptr) != FALSE;
+    (void)CloseHandle(file);
+    if (!written) (void)DeleteFileW(path);  // a half-written dump only misleads
+  }
+  RecordDump(state.exception->ExceptionRecord->ExceptionCode, path, written);
+}
+
+DWORD WINAPI DumpWriterThread(void*) {
+  if (WaitForSingleObject(state.requested, INFINITE) == WAIT_OBJECT_0) {
+    WriteDump();
+    (void)SetEvent(state.written);
+  }
+  return 0;
+}
+
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
+  // One dump per process: a second thread crashing meanwhile only waits.
+  static LONG claimed = 0;
+  if (InterlockedExchange(&claimed, 1) == 0) {
+    state.exception = exception;
+    state.threadId = GetCurrentThreadId();
+    (void)SetEvent(state.requested);
+    (void)WaitForSingleObject(state.written, kDumpWriteTimeoutMs);
+  }
+  // The crash goes on as before: to the filter that was there, or to the
+  // system (Windows Error Reporting), which ends the process with the
+  // exception's code.
+  return state.previousFilter != nullptr ? state.previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Deletes all but the newest `keep` dumps of the folder. The names start with
+// the time, so their order is the dumps' age.
+void PruneDumps(const std::wstring& folder, int keep) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((folder + L"\\tavolinix-*.dmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> names;
+  do {
+    names.emplace_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  (void)FindClose(search);
+  std::sort(names.begin(), names.end());
+  const std::size_t excess = names.size() > static_cast<std::size_t>(keep) ? names.size() - keep : 0;
+  for (std::size_t i = 0; i < excess; ++i) {
+    (void)DeleteFileW((folder + L"\\" + names[i]).c_str());  // one that stays is no harm
+  }
+}
+
+}  // namespace
+
+void InstallCrashDumps(const LogFile& log) {
+  const std::wstring folder = DiagnosticsFolder(L"crashes");
+  if (folder.empty() || folder.size() + 64 >= kPathCapacity) return;
+  PruneDumps(folder, kCrashDumpsKept - 1);
+
+  // dbghelp.dll stays loaded for the process: loading a library inside the
+  // handler could deadlock on the loader lock the crash may hold.
+  const HMODULE dbghelp = LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const auto writeDump = dbghelp != nullptr
+                             ? reinterpret_cast<MiniDumpWriteDumpFunction>(
+                                   reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")))
+                             : nullptr;
+  if (writeDump == nullptr) return;
+
+  (void)wcscpy_s(state.folder, kPathCapacity, folder.c_str());
+  state.writeDump = writeDump;
+  state.log = &log;
+  state.requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  state.written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // The thread waits, idle, for the whole run: it and its events belong to
+  // the process until it ends.
+  const HANDLE writer = state.requested != nullptr && state.written != nullptr
+                            ? CreateThread(nullptr, 0, &DumpWriterThread, nullptr, 0, nullptr)
+                            : nullptr;
+  if (writer == nullptr) return;
+  (void)CloseHandle(writer);
+  state.previousFilter = SetUnhandledExceptionFilter(&OnUnhandledException);
+}
+
+}  // namespace tavolinix

@@ -1,0 +1,45 @@
+// The host's log on a till: where standard output and error go when nothing
+// else would show them, and the host's own few records (start, the
+// single-instance decision, a failed start, the exit code, a crash dump).
+// Never a record per message or per frame, and never argument text: links
+// carry order data.
+#ifndef TAVOLINIX_HOST_DIAGNOSTICS_HOST_LOG_H_
+#define TAVOLINIX_HOST_DIAGNOSTICS_HOST_LOG_H_
+
+#include <string>
+
+#include "host/diagnostics/log_file.h"
+
+namespace tavolinix {
+
+class HostLog {
+ public:
+  HostLog() = default;
+  HostLog(const HostLog&) = delete;
+  HostLog& operator=(const HostLog&) = delete;
+
+  // Opens the log, recording `firstRecord`, only when the process has
+  // neither a console nor a usable standard error (a till started from the
+  // Start menu, a shortcut or autostart); then points standard output and
+  // error at it, the engine's too when `engineRuns`. With a console, or with
+  // standard error going to a file or a pipe, nothing changes. A log that
+  // cannot be created or written leaves the process exactly as without one.
+  void OpenIfOutputGoesNowhere(bool hasConsole, bool engineRuns, const std::string& firstRecord);
+
+  bool IsOpen() const { return file.IsOpen(); }
+  const LogFile& File() const { return file; }
+
+  // Records one line; nothing without a log.
+  void Record(const std::string& text);
+
+ private:
+  LogFile file;
+};
+
+// Returns the product version of the running executable, from its version
+// block ("?" when it has none).
+std::string ExecutableProductVersion();
+
+}  // namespace tavolinix
+
+#endif  // TAVOLINIX_HOST_DIAGNOSTICS_HOST_LOG_H_
