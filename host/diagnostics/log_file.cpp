@@ -16,6 +16,12 @@ constexpr DWORD kRotationLockWaitMs = 2000;
 constexpr std::size_t kMaxLineBytes = 1024;
 
 UniqueKernelHandle OpenForAppending(const std::wstring& path) {
+  // Someone made the log read-only: leave it so. Windows refuses the append
+  // below for such a file anyway; Wine grants it, so say it here for both.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return UniqueKernelHandle();
+  }
   // FILE_SHARE_DELETE lets another process rotate the file while this one
   // has it open; FILE_APPEND_DATA without FILE_WRITE_DATA makes every write
   // an append.

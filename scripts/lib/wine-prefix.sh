@@ -4,7 +4,10 @@
 # about 2 s for a window manager at exit, and a smaller desktop clamps the
 # 144 DPI window), has the audio driver off (MCI then opens and plays silently;
 # with no sound card the default driver can crash the process), and lets a
-# crashing process end instead of starting winedbg, which would hang the test.
+# crashing process end with its exception's code instead of starting winedbg,
+# which would hang the test. NOTE: without a debugger command, or with Auto
+# off, Wine waits for good after "starting debugger..."; an empty command
+# started automatically fails at once, and the crash goes on.
 tavolinix_prefix_settings() {
   cat <<'REG'
 REGEDIT4
@@ -22,13 +25,15 @@ REGEDIT4
 "ShowCrashDialog"=dword:00000000
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
-"Debugger"=-
-"Auto"="0"
+"Debugger"=""
+"Auto"="1"
 REG
 }
 
 tavolinix_ensure_prefix() {
-  local stamp="$WINEPREFIX/.tavolinix-ready"
+  # The stamp names the settings' version: a prefix made with older settings
+  # gets them again.
+  local stamp="$WINEPREFIX/.tavolinix-ready-2"
   [ -f "$stamp" ] && return 0
   echo "Preparing the Wine prefix in $WINEPREFIX (once)..."
   mkdir -p "$WINEPREFIX"

@@ -13,6 +13,8 @@ Harnesses (robustlib/<name>.py; their data: data/<name>.json):
   single-instance an owner killed, an instance closing, an instance not
                   answering, an owner never ready: no second instance, no
                   lost link
+  diagnostics     the log file on a till and crash dumps, the host started
+                  as the shell starts it
 
 Each prints its figures for the issue note and a closing PASS or FAIL line;
 time limits are hang guards only. Needs an X display and the project's Wine
@@ -21,7 +23,8 @@ processes carry a token of their own, so that its leftovers are found and
 ended; a Tavolinix window of another program on the same desktop would take
 the launches as second instances, so harnesses run one at a time.
 
-Usage: run_robustness.py HARNESS --dist DIR --close-window EXE [--work-dir DIR]
+Usage: run_robustness.py HARNESS --dist DIR --close-window EXE [--start-as-shell EXE]
+                         [--work-dir DIR]
                          [--data FILE] [--rounds N] [--keep]
 Exits 0 when the harness passed, 1 when it found a problem, 2 on bad usage.
 """
@@ -40,8 +43,8 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 
 from e2elib.wine import wine_environment  # noqa: E402
-from robustlib import (channel_storm, launch_storm, message_storm, single_instance,  # noqa: E402
-                       startup_faults)
+from robustlib import (channel_storm, diagnostics, launch_storm, message_storm,  # noqa: E402
+                       single_instance, startup_faults)
 from robustlib.session import Context, HarnessFailed, end_leftovers  # noqa: E402
 
 HARNESSES = {
@@ -50,6 +53,7 @@ HARNESSES = {
     "startup-faults": startup_faults,
     "launch-storm": launch_storm,
     "single-instance": single_instance,
+    "diagnostics": diagnostics,
 }
 
 
@@ -62,6 +66,8 @@ def parse_arguments():
                         help="close_window.exe")
     parser.add_argument("--work-dir", type=pathlib.Path,
                         help="where the harness keeps its files (default: DIST/../robustness)")
+    parser.add_argument("--start-as-shell", type=pathlib.Path,
+                        help="start_as_shell.exe (diagnostics)")
     parser.add_argument("--data", type=pathlib.Path,
                         help="the harness's data (default: data/<harness>.json)")
     parser.add_argument("--rounds", type=int,
@@ -96,8 +102,9 @@ def main() -> int:
     # The files of an earlier run would be taken for this run's.
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
+    launcher = arguments.start_as_shell.resolve() if arguments.start_as_shell else None
     context = Context(dist, arguments.close_window.resolve(), wine_environment(build_dir),
-                      folder, uuid.uuid4().hex)
+                      folder, uuid.uuid4().hex, launcher)
 
     print(f"== {arguments.harness}: {data['description']}", flush=True)
     started = time.monotonic()

@@ -15,6 +15,7 @@ from e2elib.transcript import Transcript
 
 HOST_PROGRAM = "Tavolinix.exe"
 CLOSE_WINDOW_PROGRAM = "close_window.exe"
+LAUNCHER_PROGRAM = "start_as_shell.exe"
 POLL_SECONDS = 0.05
 # close_window.exe's exit code when no Tavolinix window exists.
 CLOSE_WINDOW_NO_WINDOW = 1
@@ -47,9 +48,11 @@ class Context:
     environment, a folder for its files, and the token of its processes."""
 
     def __init__(self, dist: pathlib.Path, close_window: pathlib.Path, environment: dict,
-                 work_dir: pathlib.Path, token: str):
+                 work_dir: pathlib.Path, token: str, launcher: pathlib.Path = None):
         self.dist = dist
         self.close_window = close_window
+        # start_as_shell.exe, for harnesses that start the host as the shell does.
+        self.launcher = launcher
         self.environment = environment
         self.work_dir = work_dir
         self.token = token
@@ -78,12 +81,14 @@ class HostProcess:
     @classmethod
     def start(cls, context: Context, name: str, folder: pathlib.Path, script=None,
               dist: pathlib.Path = None, dpi: int = None, arguments=(),
-              first_frame_delay_ms: int = None):
+              first_frame_delay_ms: int = None, launcher: pathlib.Path = None):
         """Starts `wine DIST/Tavolinix.exe ARGUMENTS...` without waiting.
         `script` (a list of lines) becomes the stand-in's script, None runs
         none; `dpi` is what the stand-in reports for every monitor (None: the
         real DPI); `first_frame_delay_ms` holds the first frame back, as a
-        slow start would."""
+        slow start would; `launcher` (start_as_shell.exe) starts the host
+        the way the shell does, without standard handles, and its output
+        (see launched_exit_code) is what the log file holds."""
         folder.mkdir(parents=True, exist_ok=True)
         environment = context.process_environment()
         if first_frame_delay_ms is not None:
@@ -101,8 +106,12 @@ class HostProcess:
         # The working folder is not the executable's: the bundle must be found
         # beside the executable however the host was started.
         started_epoch_ms = time.time() * 1000
-        process = wine.start((dist or context.dist) / HOST_PROGRAM, list(arguments), environment,
-                             folder, log_path)
+        host_program = (dist or context.dist) / HOST_PROGRAM
+        if launcher is None:
+            process = wine.start(host_program, list(arguments), environment, folder, log_path)
+        else:
+            process = wine.start(launcher, [wine.windows_path(host_program, environment),
+                                            *arguments], environment, folder, log_path)
         host = cls(name, process, Transcript(transcript_path), log_path)
         host.started_epoch_ms = started_epoch_ms
         return host
@@ -131,6 +140,14 @@ class HostProcess:
         except FileNotFoundError:
             return []
         return text.splitlines()
+
+    def launched_exit_code(self):
+        """Returns the host's full exit code as start_as_shell.exe printed it,
+        or None when it printed none."""
+        for line in self.output_lines():
+            if line.startswith("exit "):
+                return int(line.split()[1])
+        return None
 
     def stop(self) -> bool:
         """Ends the process if it still runs; returns whether it did."""
@@ -182,7 +199,7 @@ def end_leftovers(context: Context) -> list:
     """Ends every host or close_window process of the run that still lives;
     returns a description of each (none is expected)."""
     found = []
-    names = {HOST_PROGRAM.lower(), CLOSE_WINDOW_PROGRAM.lower()}
+    names = {HOST_PROGRAM.lower(), CLOSE_WINDOW_PROGRAM.lower(), LAUNCHER_PROGRAM.lower()}
     for pid, command in wine.processes_of_run(context.token, names):
         found.append(f"process {pid} left behind: {command}")
         wine.kill(pid)

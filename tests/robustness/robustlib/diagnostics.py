@@ -1,0 +1,235 @@
+"""Diagnostics on a till: the log file and the crash dumps, with Tavolinix
+started as the shell starts it (start_as_shell.exe: no console, no standard
+handles) unless a case says otherwise.
+
+Cases: a start and close with a handoff meanwhile (records, engine and channel
+messages, whole lines from two processes, no argument text); a failed start;
+a start with standard error redirected (no log); a log folder that cannot be
+made and a read-only log (the app runs as without a log); rotation at the
+size limit; a crash (one valid minidump, the exception's exit code, the
+newest dumps kept).
+
+Data (data/diagnostics.json): "log_rotation_bytes", "log_files_kept" and
+"crash_dumps_kept" as the host names them; "timeout_seconds" per case.
+The log and dumps live in the Wine prefix's local application data (Wine
+sets LOCALAPPDATA from the prefix), which each case empties first.
+"""
+import getpass
+import pathlib
+import re
+import shutil
+import stat
+import time
+
+from .launch_storm import LINK_CHANNEL
+from .session import Deadline, HarnessFailed, HostProcess, copy_dist, wait_until
+
+MARKER = "ORDER-TEXT-MARKER-7f3a"
+ACCESS_VIOLATION = 0xC0000005
+RECORD = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z \[pid (\d+)\] (.+)$")
+# Lines of the engine and of the host's client wrapper: whole lines of their own.
+MESSAGES = ("flutter_windows (stand-in): engine created.",
+            "flutter_windows (stand-in): the application bundle is incomplete; no view.",
+            "Failed to create view controller.",
+            "Invalid method call; method name is not a string.",
+            "Unable to construct method call from message on channel app.tavolinix/window")
+UNDECODABLE_CALL = "send app.tavolinix/window 0102"
+
+
+def app_folder(context) -> pathlib.Path:
+    """Returns %LOCALAPPDATA%\\Tavolinix of the prefix's user."""
+    users = pathlib.Path(context.environment["WINEPREFIX"]) / "drive_c" / "users"
+    return users / getpass.getuser() / "AppData" / "Local" / "Tavolinix"
+
+
+def log_lines(folder: pathlib.Path) -> list:
+    path = folder / "logs" / "tavolinix.log"
+    return path.read_text(encoding="utf-8").splitlines() if path.exists() else []
+
+
+def records(lines: list) -> list:
+    """Returns (pid, text) of the host's own records."""
+    return [(int(match.group(1)), match.group(2)) for match in map(RECORD.match, lines) if match]
+
+
+def torn_lines(lines: list) -> list:
+    return [line for line in lines if not RECORD.match(line) and line not in MESSAGES]
+
+
+def start_as_shell(context, name, folder, script, **options) -> HostProcess:
+    return HostProcess.start(context, name, folder, script, launcher=context.launcher, **options)
+
+
+def finish(host: HostProcess, deadline: Deadline) -> int:
+    """Waits for the launcher and returns the host's full exit code."""
+    host.wait_exit(deadline)
+    code = host.launched_exit_code()
+    if code is None:
+        raise HarnessFailed(f"{host.name}: the launcher printed no exit code: {host.output_lines()}")
+    return code
+
+
+def missing(texts, lines) -> list:
+    return [f"no log line containing {text!r}" for text in texts
+            if not any(text in line for line in lines)]
+
+
+def start_handoff_and_close(context, data, folder, deadline) -> list:
+    """Records, messages, whole lines from an instance and three handoffs
+    writing at once, and no argument text anywhere in the log folder."""
+    busy = [line for _ in range(150) for line in (UNDECODABLE_CALL, "sleep 10")]
+    instance = start_as_shell(context, "instance", folder,
+                              busy + [f"wait call {LINK_CHANNEL} 10000", "close"],
+                              arguments=[f"tavolinix://order/{MARKER}"])
+    wait_until(lambda: instance.of_type("frame"), deadline, "the instance's first frame")
+    handoffs = [start_as_shell(context, f"handoff{index}", folder, [],
+                               arguments=[f"tavolinix://order/{MARKER}/{index}"])
+                for index in range(3)]
+    problems = [f"{host.name} exited with {code}" for host in [*handoffs, instance]
+                for code in [finish(host, deadline)] if code != 0]
+    lines = log_lines(app_folder(context))
+    problems += missing(["start: Tavolinix 0.4.26+109, ", "Tavolinix.exe, 1 argument",
+                         "single instance: started", "single instance: handed over",
+                         "exit code 0", *MESSAGES[:1], *MESSAGES[3:]], lines)
+    pids = {pid for pid, _ in records(lines)}
+    if len(pids) != 4:
+        problems.append(f"records of {len(pids)} processes, not 4")
+    problems += [f"torn line: {line!r}" for line in torn_lines(lines)]
+    for path in (app_folder(context) / "logs").iterdir():
+        if MARKER in path.read_text(encoding="utf-8", errors="replace"):
+            problems.append(f"argument text in {path.name}")
+    return problems
+
+
+def failed_start(context, data, folder, deadline) -> list:
+    """The bundle is missing: the reason and exit code 1 are in the log."""
+    dist = copy_dist(context, folder / "dist")
+    shutil.rmtree(dist / "data")
+    host = start_as_shell(context, "host", folder, ["close"], dist=dist)
+    code = finish(host, deadline)
+    problems = [] if code == 1 else [f"exit code {code}, not 1"]
+    return problems + missing(["start failed: ", "exit code 1", "Failed to create view controller.",
+                               MESSAGES[1]], log_lines(app_folder(context)))
+
+
+def redirected_output(context, data, folder, deadline) -> list:
+    """Standard error to a file (as a script or a test starts it): no log."""
+    host = HostProcess.start(context, "host", folder, ["close"])
+    code = host.wait_exit(deadline)
+    problems = [] if code == 0 else [f"exit code {code}"]
+    if (app_folder(context) / "logs" / "tavolinix.log").exists():
+        problems.append("a log file was written")
+    if MESSAGES[0] not in host.output_lines():
+        problems.append("the engine's message is not on the redirected standard error")
+    return problems
+
+
+def runs_as_without_log(context, folder, deadline) -> list:
+    host = start_as_shell(context, "host", folder, ["snapshot", "close"])
+    code = finish(host, deadline)
+    problems = [] if code == 0 else [f"exit code {code}"]
+    if not host.of_type("snapshot") or not host.of_type("destroy"):
+        problems.append("the app did not run its script to the end")
+    return problems
+
+
+def unmakeable_log_folder(context, data, folder, deadline) -> list:
+    """%LOCALAPPDATA%\\Tavolinix is a file: no folder can be made under it."""
+    app_folder(context).write_text("not a folder\n", encoding="utf-8")
+    try:
+        return runs_as_without_log(context, folder, deadline)
+    finally:
+        app_folder(context).unlink()
+
+
+def read_only_log(context, data, folder, deadline) -> list:
+    """The log file is read-only: the app runs, the file stays as it was."""
+    path = app_folder(context) / "logs" / "tavolinix.log"
+    path.parent.mkdir(parents=True)
+    path.write_text("kept as it is\n", encoding="utf-8")
+    path.chmod(stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)  # Wine: the read-only attribute
+    problems = runs_as_without_log(context, folder, deadline)
+    if path.read_text(encoding="utf-8") != "kept as it is\n":
+        problems.append("the read-only log was written")
+    path.chmod(stat.S_IRUSR | stat.S_IWUSR)
+    return problems
+
+
+def rotation(context, data, folder, deadline) -> list:
+    """A full log is rotated at start: the files shift by one, the oldest
+    goes, and their number stays."""
+    logs = app_folder(context) / "logs"
+    logs.mkdir(parents=True)
+    kept = data["log_files_kept"]
+    (logs / "tavolinix.log").write_bytes(b"full\n" * (data["log_rotation_bytes"] // 5 + 1))
+    for index in range(1, kept):
+        (logs / f"tavolinix.{index}.log").write_text(f"generation {index}\n", encoding="utf-8")
+    problems = runs_as_without_log(context, folder, deadline)
+    files = sorted(path.name for path in logs.iterdir())
+    if len(files) != kept:
+        problems.append(f"{len(files)} log files after rotation: {files}")
+    if not (logs / "tavolinix.1.log").read_bytes().startswith(b"full\n"):
+        problems.append("the full log did not become tavolinix.1.log")
+    last = (logs / f"tavolinix.{kept - 1}.log").read_text(encoding="utf-8")
+    if last != f"generation {kept - 2}\n":
+        problems.append(f"the oldest kept file holds {last!r}")
+    problems += missing(["exit code 0"], log_lines(app_folder(context)))
+    if (logs / "tavolinix.log").stat().st_size >= data["log_rotation_bytes"]:
+        problems.append("the new log is still full")
+    return problems
+
+
+def crash(context, data, folder, deadline) -> list:
+    """An access violation on the window's thread: one valid minidump, its
+    path in the log, the exception's exit code, the newest dumps kept."""
+    crashes = app_folder(context) / "crashes"
+    crashes.mkdir(parents=True)
+    old = [crashes / f"tavolinix-2020010{index}-000000-1.dmp" for index in range(1, 8)]
+    for path in old:
+        path.write_bytes(b"MDMP older")
+    host = start_as_shell(context, "host", folder, ["crash"])
+    code = finish(host, deadline)
+    problems = [] if code == ACCESS_VIOLATION else [f"exit code {code:#x}, not {ACCESS_VIOLATION:#x}"]
+    dumps = sorted(crashes.iterdir())
+    new = [path for path in dumps if path not in old]
+    if len(dumps) != data["crash_dumps_kept"] or len(new) != 1:
+        problems.append(f"{len(dumps)} dumps ({len(new)} new) kept: {[path.name for path in dumps]}")
+    elif new[0].read_bytes()[:4] != b"MDMP":
+        problems.append("the new dump has no minidump header")
+    else:
+        print(f"    minidump: {new[0].name}, {new[0].stat().st_size} bytes")
+        problems += missing(["minidump written to ", new[0].name], log_lines(app_folder(context)))
+    return problems
+
+
+CASES = (
+    ("start, handoffs and close", start_handoff_and_close),
+    ("failed start", failed_start),
+    ("standard error redirected", redirected_output),
+    ("log folder cannot be made", unmakeable_log_folder),
+    ("read-only log file", read_only_log),
+    ("rotation at the size limit", rotation),
+    ("crash", crash),
+)
+
+
+def run(context, data: dict, folder) -> list:
+    """Runs every case; returns the problems found (none: passed)."""
+    if context.launcher is None:
+        raise HarnessFailed("diagnostics needs --start-as-shell")
+    problems = []
+    for index, (name, case) in enumerate(CASES, 1):
+        shutil.rmtree(app_folder(context), ignore_errors=True)
+        if app_folder(context).is_file():
+            app_folder(context).unlink()
+        started = time.monotonic()
+        try:
+            found = case(context, data, folder / f"{index:02d}", Deadline(data["timeout_seconds"]))
+        except HarnessFailed as failure:
+            found = [str(failure)]
+        print(f"  {name:<32} {time.monotonic() - started:5.1f} s  {'ok' if not found else 'FAILED'}",
+              flush=True)
+        problems += [f"{name}: {problem}" for problem in found]
+    if not problems:
+        shutil.rmtree(app_folder(context), ignore_errors=True)
+    return problems
