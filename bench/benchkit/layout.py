@@ -1,6 +1,10 @@
 """Where the programs a benchmark run starts are, and where it keeps its files."""
 import dataclasses
 import pathlib
+import shutil
+
+# Built into bin/ and run from a copy of the host's libraries (`copy_floors`).
+FLOOR_PROGRAMS = ("floor_window.exe", "floor_handoff.exe")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -18,6 +22,29 @@ class Layout:
     @property
     def baseline_findwindow(self) -> pathlib.Path:
         return self.build / "bin" / "baseline_findwindow.exe"
+
+    @property
+    def floors(self) -> pathlib.Path:
+        """The folder the floor programs run from, beside the libraries the host ships."""
+        return self.scratch / "floors"
+
+    @property
+    def floor_window(self) -> pathlib.Path:
+        return self.floors / "floor_window.exe"
+
+    @property
+    def floor_handoff(self) -> pathlib.Path:
+        return self.floors / "floor_handoff.exe"
+
+    def copy_floors(self) -> None:
+        """Copies the floor programs and dist/'s libraries into `floors`: a
+        program finds its imports first in its own folder, so the floors load
+        the libraries the host loads, found the same way."""
+        self.floors.mkdir(parents=True, exist_ok=True)
+        for library in self.host.parent.glob("*.dll"):
+            shutil.copy2(library, self.floors)
+        for program in FLOOR_PROGRAMS:
+            shutil.copy2(self.build / "bin" / program, self.floors)
 
     @property
     def library_load_cost(self) -> pathlib.Path:
