@@ -12,7 +12,7 @@
 // (TAVOLINIX_BENCH_RESULT): `entryEpochMs` (wWinMain entered), `paintEpochMs`
 // (first WM_PAINT), and `pagefileBytes` / `peakPagefileBytes` from
 // GetProcessMemoryInfo. With the argument "--stay-open" it keeps the window
-// after that line, idle until it is closed: the floor of the idle figure.
+// after that line, idle until it is closed: the baseline of the idle figure.
 // Exit code 0 after the paint (or the close), 1 when the window could not be
 // made, 2 when the line could not be written.
 #include <windows.h>

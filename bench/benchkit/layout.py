@@ -3,9 +3,6 @@ import dataclasses
 import pathlib
 import shutil
 
-# Built into bin/ and run from a copy of the host's libraries (`copy_floors`).
-FLOOR_PROGRAMS = ("floor_window.exe", "floor_handoff.exe")
-
 
 @dataclasses.dataclass(frozen=True)
 class Layout:
@@ -37,14 +34,14 @@ class Layout:
         return self.floors / "floor_handoff.exe"
 
     def copy_floors(self) -> None:
-        """Copies the floor programs and dist/'s libraries into `floors`: a
-        program finds its imports first in its own folder, so the floors load
-        the libraries the host loads, found the same way."""
+        """Copies the floor programs from bin/ and dist/'s libraries into
+        `floors`: a program finds its imports first in its own folder, so the
+        floors load the libraries the host loads, found the same way."""
         self.floors.mkdir(parents=True, exist_ok=True)
         for library in self.host.parent.glob("*.dll"):
             shutil.copy2(library, self.floors)
-        for program in FLOOR_PROGRAMS:
-            shutil.copy2(self.build / "bin" / program, self.floors)
+        for program in (self.floor_window, self.floor_handoff):
+            shutil.copy2(self.build / "bin" / program.name, program)
 
     @property
     def library_load_cost(self) -> pathlib.Path:
