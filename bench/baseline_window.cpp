@@ -1,13 +1,18 @@
 // baseline_window.exe: the least a GUI program does to put a window on the
 // screen: register a class, create and show a window, and exit at its first
-// WM_PAINT. The start-up and memory figures of Tavolinix.exe are ratios
-// against this program, measured in the same run.
+// WM_PAINT. The memory and idle figures of Tavolinix.exe are ratios against
+// this program, measured in the same run.
+//
+// floor_window.exe is the same program with the host's engine and plugin
+// libraries imported (host_library_imports.cpp): the floor of the start-up
+// figure. baseline_window.exe, with system libraries only, shows beside it
+// what those libraries cost.
 //
 // At the first paint it appends one line to the result file
 // (TAVOLINIX_BENCH_RESULT): `entryEpochMs` (wWinMain entered), `paintEpochMs`
 // (first WM_PAINT), and `pagefileBytes` / `peakPagefileBytes` from
 // GetProcessMemoryInfo. With the argument "--stay-open" it keeps the window
-// after that line, idle until it is closed: the floor of the idle figure.
+// after that line, idle until it is closed: the baseline of the idle figure.
 // Exit code 0 after the paint (or the close), 1 when the window could not be
 // made, 2 when the line could not be written.
 #include <windows.h>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs every performance figure of Tavolinix.exe against its baseline, prints
+"""Runs every performance figure of Tavolinix.exe against its floor or baseline, prints
 one table and writes it, with the breakdowns behind it, to bench/RESULTS.md.
 
 Run by scripts/bench, which builds the programs and prepares the X display,
@@ -50,6 +50,7 @@ def main() -> int:
 
     layout = Layout(args.build_dir.resolve())
     layout.scratch.mkdir(parents=True, exist_ok=True)
+    layout.copy_floors()
     try:
         results = {
             "startup": startup.measure(layout, args.runs, args.idle_seconds, log),

@@ -2,9 +2,10 @@
 loading the host's libraries costs (where the difference goes).
 
 One instance runs throughout; each round starts baseline_findwindow.exe (finds
-the window, exits) and then a second Tavolinix.exe, each timed from the
-launcher's start to its exit. Then handoff_steps.exe times the handoff's calls
-one by one against the same instance.
+the window, exits), floor_handoff.exe (imports the host's engine and plugin
+libraries, makes the handoff's calls, exits) and then a second Tavolinix.exe,
+each timed from the launcher's start to its exit. Then handoff_steps.exe times
+the handoff's calls one by one against the same instance.
 """
 import re
 import subprocess
@@ -20,19 +21,22 @@ def measure(layout, runs: int, log) -> dict:
     environment = {"TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path),
                    "TAVOLINIX_STANDIN_SCRIPT": windows_path(layout.plain_frame_script())}
     first = Launch(layout.host, [], environment)
-    samples = {"baseline": [], "host": [], "steps": []}
+    samples = {"baseline": [], "floor": [], "host": [], "steps": []}
     try:
         transcript.wait_for_line(path, "frame", first, START_TIMEOUT_S)
         for round_index in range(runs):
-            baseline = Launch(layout.baseline_findwindow, [], {})
-            baseline.expect_exit(0, START_TIMEOUT_S)  # 1 would mean: window not found
-            samples["baseline"].append({"exitMs": baseline.exited_ms - baseline.started_ms})
-            second = Launch(layout.host, [], environment)
-            second.expect_exit(0, START_TIMEOUT_S)
-            samples["host"].append({"exitMs": second.exited_ms - second.started_ms})
+            # Each exits 0 only when it found the window (and, but for the
+            # baseline, handed over to it).
+            for kind, program, env in (("baseline", layout.baseline_findwindow, {}),
+                                       ("floor", layout.floor_handoff, {}),
+                                       ("host", layout.host, environment)):
+                launch = Launch(program, [], env)
+                launch.expect_exit(0, START_TIMEOUT_S)
+                samples[kind].append({"exitMs": launch.exited_ms - launch.started_ms})
             if not first.running():
                 raise BenchError("the first instance ended during the handoffs")
             log(f"handoff round {round_index + 1}/{runs}: host {samples['host'][-1]['exitMs']:.1f} ms, "
+                f"floor {samples['floor'][-1]['exitMs']:.1f} ms, "
                 f"baseline {samples['baseline'][-1]['exitMs']:.1f} ms")
         samples["steps"] = measure_steps(layout, runs)
         close_host(layout, first)

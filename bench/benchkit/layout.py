@@ -1,6 +1,7 @@
 """Where the programs a benchmark run starts are, and where it keeps its files."""
 import dataclasses
 import pathlib
+import shutil
 
 
 @dataclasses.dataclass(frozen=True)
@@ -18,6 +19,29 @@ class Layout:
     @property
     def baseline_findwindow(self) -> pathlib.Path:
         return self.build / "bin" / "baseline_findwindow.exe"
+
+    @property
+    def floors(self) -> pathlib.Path:
+        """The folder the floor programs run from, beside the libraries the host ships."""
+        return self.scratch / "floors"
+
+    @property
+    def floor_window(self) -> pathlib.Path:
+        return self.floors / "floor_window.exe"
+
+    @property
+    def floor_handoff(self) -> pathlib.Path:
+        return self.floors / "floor_handoff.exe"
+
+    def copy_floors(self) -> None:
+        """Copies the floor programs from bin/ and dist/'s libraries into
+        `floors`: a program finds its imports first in its own folder, so the
+        floors load the libraries the host loads, found the same way."""
+        self.floors.mkdir(parents=True, exist_ok=True)
+        for library in self.host.parent.glob("*.dll"):
+            shutil.copy2(library, self.floors)
+        for program in (self.floor_window, self.floor_handoff):
+            shutil.copy2(self.build / "bin" / program.name, program)
 
     @property
     def library_load_cost(self) -> pathlib.Path:

@@ -1,10 +1,11 @@
 """Figures 1 and 4: start-up to the first frame, and CPU time while idle after it.
 
-Each round starts baseline_window.exe (it exits at its first paint), then
-Tavolinix.exe without a script (first frame, then `idle_s` seconds of idle, then
-closed as a user would), then baseline_window.exe again kept open for the same
-idle time. Interleaving keeps a slow spell of the shared machine from landing
-on one side only.
+Each round starts baseline_window.exe and floor_window.exe (each exits at its
+first paint; the floor imports the host's engine and plugin libraries, the
+baseline only system libraries), then Tavolinix.exe without a script (first
+frame, then `idle_s` seconds of idle, then closed as a user would), then
+baseline_window.exe again kept open for the same idle time. Interleaving keeps
+a slow spell of the shared machine from landing on one side only.
 """
 import json
 import time
@@ -62,10 +63,12 @@ def idle_cpu_ms(launch, idle_s: float) -> dict:
     return {"idleCpuMs": (end - start) / 1e6, "idleCpuFirstSecondMs": (after_first_second - start) / 1e6}
 
 
-def run_baseline_startup(layout) -> dict:
-    result = layout.scratch / "baseline_window.jsonl"
+def run_window_startup(layout, program) -> dict:
+    """Starts a bare window program (floor_window.exe or baseline_window.exe)
+    and returns its start-up to the first paint, and its memory there."""
+    result = layout.scratch / f"{program.stem}.jsonl"
     result.unlink(missing_ok=True)
-    launch = Launch(layout.baseline_window, [], {"TAVOLINIX_BENCH_RESULT": windows_path(result)})
+    launch = Launch(program, [], {"TAVOLINIX_BENCH_RESULT": windows_path(result)})
     launch.expect_exit(0, START_TIMEOUT_S)
     line = read_result_line(result)
     return {
@@ -123,13 +126,15 @@ def run_baseline_idle(layout, idle_s: float) -> dict:
 
 
 def measure(layout, runs: int, idle_s: float, log) -> dict:
-    """Returns the samples of every round: baseline, host and idle baseline."""
-    samples = {"baseline": [], "host": [], "baselineIdle": []}
+    """Returns the samples of every round: baseline, floor, host and idle baseline."""
+    samples = {"baseline": [], "floor": [], "host": [], "baselineIdle": []}
     for round_index in range(runs):
-        samples["baseline"].append(run_baseline_startup(layout))
+        samples["baseline"].append(run_window_startup(layout, layout.baseline_window))
+        samples["floor"].append(run_window_startup(layout, layout.floor_window))
         samples["host"].append(run_host_startup_and_idle(layout, idle_s))
         samples["baselineIdle"].append(run_baseline_idle(layout, idle_s))
         log(f"start-up/idle round {round_index + 1}/{runs}: host "
-            f"{samples['host'][-1]['startupMs']:.1f} ms, baseline {samples['baseline'][-1]['startupMs']:.1f} ms, "
+            f"{samples['host'][-1]['startupMs']:.1f} ms, floor {samples['floor'][-1]['startupMs']:.1f} ms, "
+            f"baseline {samples['baseline'][-1]['startupMs']:.1f} ms, "
             f"idle CPU {samples['host'][-1]['idleCpuMs']:.2f} ms")
     return samples
