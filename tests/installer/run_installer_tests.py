@@ -220,24 +220,28 @@ class Suite:
         self.prefix.unix(CUSTOM_DIR).rmdir()
 
     def case_running_app(self):
-        """A running app is closed before install and uninstall; one that does not close fails them."""
+        """A running app is closed before install and uninstall; one that will not close fails them."""
         self.expect_code(self.install(self.current, ["/S"]), 0, "install")
         app = self.checks.start_installed_app(DEFAULT_DIR, script=[])
         self.expect_code(self.install(self.current, ["/S"]), 0, "reinstall over the running app")
         self.expect_code(self.checks.wait_for_exit(app, 30), 0, "the app asked to close")
         self.checks.installed(self.dist, DEFAULT_DIR, self.arguments.version, demo=True)
 
-        # An app that does not answer keeps its window and its files.
-        hung = self.checks.start_installed_app(DEFAULT_DIR, script=["block 60000"])
+        # An app that will not close (its window hook swallows WM_CLOSE)
+        # keeps its files: install and uninstall fail and change nothing.
+        refusing = self.checks.start_installed_app(DEFAULT_DIR, script=["handle 0x10 0", "snapshot"],
+                                                   until="snapshot")
         try:
             before = self.checks.snapshot(DEFAULT_DIR)
             self.expect_code(self.install(self.current, ["/S"]), EXIT_FILES_IN_USE,
-                             "install over a hung app")
+                             "install while the app will not close")
             self.expect(self.checks.snapshot(DEFAULT_DIR) == before, "a failed install changed files")
-            self.expect_code(self.quiet_uninstall(), EXIT_FILES_IN_USE, "uninstall under a hung app")
+            self.expect_code(self.quiet_uninstall(), EXIT_FILES_IN_USE,
+                             "uninstall while the app will not close")
             self.expect(self.checks.snapshot(DEFAULT_DIR) == before, "a failed uninstall changed files")
+            self.expect(refusing.poll() is None, "the app that would not close has ended")
         finally:
-            self.checks.end(hung)
+            self.checks.end(refusing)
 
         app = self.checks.start_installed_app(DEFAULT_DIR, script=[])
         self.uninstall_and_check(DEFAULT_DIR)

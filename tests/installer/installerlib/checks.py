@@ -158,9 +158,10 @@ class InstallChecks:
         return path
 
     # -- the installed app -------------------------------------------------------
-    def start_installed_app(self, folder: str, script: list, working_dir: str = None):
+    def start_installed_app(self, folder: str, script: list, working_dir: str = None,
+                            until: str = "frame"):
         """Starts the installed Tavolinix.exe with a stand-in script; returns
-        once its first frame is drawn."""
+        once the transcript shows a line of type `until` (its first frame)."""
         run_dir = self.work / "app"
         run_dir.mkdir(exist_ok=True)
         script_file = run_dir / "script.txt"
@@ -175,7 +176,7 @@ class InstallChecks:
         app.transcript = transcript
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
-            if transcript.exists() and any(json.loads(line).get("t") == "frame"
+            if transcript.exists() and any(json.loads(line).get("t") == until
                                            for line in transcript.read_text().splitlines()
                                            if line.strip()):
                 return app
@@ -183,7 +184,7 @@ class InstallChecks:
                 break
             time.sleep(0.1)
         self.end(app)
-        raise Failure(f"the installed app drew no first frame (exit {app.poll()})")
+        raise Failure(f"the installed app wrote no {until} line (exit {app.poll()})")
 
     def app_starts_from_shortcut(self, shortcut: str) -> None:
         """Starts the shortcut's target in its working folder; the app must
