@@ -3,7 +3,7 @@
 Wine, silently, in a fresh prefix of its own.
 
 Each case starts from a prefix with nothing of Tavolinix in it (checked) and
-leaves it so. Needs an X display (scripts/test starts Xvfb). Prints one line
+leaves it so. Starts an Xvfb of its own. Prints one line
 a case and the figures (installer size, install and uninstall times); exits 1
 on any failure.
 
@@ -15,6 +15,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -264,17 +265,14 @@ class Suite:
                 for name in Suite.__dict__ if name.startswith("case_")]
 
     def run(self) -> int:
-        if not os.environ.get("DISPLAY"):
-            print("run_installer_tests: no X display; run it through scripts/test", file=sys.stderr)
-            return 2
         self.work.mkdir(parents=True, exist_ok=True)
         outside_before = self.checks.outside_prefix_state()
-        started = time.monotonic()
         self.build_installers()
-        self.prefix.create()
-        self.figures["fresh prefix (s)"] = round(time.monotonic() - started, 1)
         failed = 0
         try:
+            started = time.monotonic()
+            self.prefix.create()
+            self.figures["fresh prefix (s)"] = round(time.monotonic() - started, 1)
             for name, case in self.cases():
                 if not re.search(self.arguments.pattern, name):
                     continue
@@ -308,4 +306,7 @@ class Suite:
 
 
 if __name__ == "__main__":
+    # CTest's time-out ends the runner with SIGTERM: leave through `finally`,
+    # which stops the prefix's wineserver and the Xvfb.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     sys.exit(Suite(parse_arguments()).run())

@@ -1,4 +1,5 @@
-"""A fresh Wine prefix of the installer tests' own, with its own wineserver.
+"""A fresh Wine prefix of the installer tests' own, with its own wineserver
+and its own Xvfb: its virtual desktop takes no X focus from the other tests'.
 
 Wine's menu builder is off (so no desktop entry or menu file is written for
 the shortcuts), and HOME and the XDG folders point into the test's work
@@ -18,6 +19,7 @@ class WinePrefix:
     def __init__(self, work: pathlib.Path):
         self.path = work / "wineprefix"
         self.home = work / "home"
+        self.xvfb = None
         self.environment = dict(os.environ)
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR"):
             self.environment.pop(name, None)
@@ -32,9 +34,25 @@ class WinePrefix:
             "LC_ALL": "C.UTF-8",
         })
 
+    def start_display(self) -> None:
+        """Starts a private Xvfb as large as the prefix's virtual desktop; it
+        picks a free display itself (-displayfd)."""
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "3840x2160x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.environment["DISPLAY"] = f":{number}"
+
     def create(self) -> None:
         """Makes the prefix anew (the project's prefix settings: virtual
         desktop, no audio, no crash dialog) and starts its wineserver."""
+        self.start_display()
         shutil.rmtree(self.path, ignore_errors=True)
         shutil.rmtree(self.home, ignore_errors=True)
         self.home.mkdir(parents=True)
@@ -53,6 +71,10 @@ class WinePrefix:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=self.environment,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+            self.xvfb = None
 
     def run(self, command: list, timeout: float = 120, cwd=None, log=None,
             environment: dict = None) -> int:
