@@ -19,8 +19,7 @@ SetCompressor /SOLID lzma
 ; A file that cannot be written aborts the install: skipping it would report
 ; a broken install as a success.
 AllowSkipFiles off
-; The install's own list says what the uninstaller removes; the uninstaller
-; itself is written by WriteUninstaller.
+; The progress pages list each step, for whoever installs by hand.
 ShowInstDetails show
 ShowUninstDetails show
 
@@ -65,6 +64,7 @@ VIFileVersion "${FILE_VERSION}"
 !define MUI_WELCOMEPAGE_TITLE "Welcome to ${PRODUCT_NAME} ${VERSION}"
 !define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT_NAME}, the restaurant point-of-sale app, for every user of this computer.$\r$\n$\r$\nA running Tavolinix is closed before its files are replaced.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipDirectoryPageOnUpgrade
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom OptionsPageCreate OptionsPageLeave
 !insertmacro MUI_PAGE_INSTFILES
@@ -116,6 +116,14 @@ Function RejectMovedInstall
     MessageBox MB_OK|MB_ICONSTOP "Tavolinix is installed in $0. Uninstall it first to install it into $INSTDIR." /SD IDOK
     SetErrorLevel ${EXIT_BAD_FOLDER}
     Quit
+  ${EndIf}
+FunctionEnd
+
+; An upgrade stays in the installed build's folder: no folder to choose.
+Function SkipDirectoryPageOnUpgrade
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    Abort
   ${EndIf}
 FunctionEnd
 
