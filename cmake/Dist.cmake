@@ -1,6 +1,10 @@
 # dist: the shipped layout in ${CMAKE_BINARY_DIR}/dist. Every target that
 # belongs there adds itself to TAVOLINIX_DIST_TARGETS (a global property).
+# A Release build ships its binaries stripped; their symbols stay in
+# ${CMAKE_BINARY_DIR}/symbols (cmake/ShipBinary.cmake), and bin/ keeps the
+# unstripped ones that the tests run.
 set(TAVOLINIX_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+set(TAVOLINIX_SYMBOLS_DIR ${CMAKE_BINARY_DIR}/symbols)
 
 function(tavolinix_ship target)
   set_property(GLOBAL APPEND PROPERTY TAVOLINIX_DIST_TARGETS ${target})
@@ -12,10 +16,13 @@ tavolinix_ship(flutter_windows)
 # other folders are shipped too.
 function(tavolinix_add_dist_target)
   get_property(targets GLOBAL PROPERTY TAVOLINIX_DIST_TARGETS)
+  set(strip $<AND:$<BOOL:${MINGW}>,$<CONFIG:Release>>)
   set(copies)
   foreach(target IN LISTS targets)
-    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different
-      $<TARGET_FILE:${target}> ${TAVOLINIX_DIST_DIR}/)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND}
+      -DSOURCE=$<TARGET_FILE:${target}> -DDIST_DIR=${TAVOLINIX_DIST_DIR}
+      -DSYMBOLS_DIR=${TAVOLINIX_SYMBOLS_DIR} -DSTRIP=${strip} -DOBJCOPY=${CMAKE_OBJCOPY}
+      -P ${PROJECT_SOURCE_DIR}/cmake/ShipBinary.cmake)
   endforeach()
   add_custom_target(dist ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVOLINIX_DIST_DIR}

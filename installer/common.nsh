@@ -1,0 +1,92 @@
+; Names and helpers that the installer and the uninstaller share.
+
+!define PUBLISHER "Tavolinix"
+!define APP_EXE "Tavolinix.exe"
+!define UNINSTALLER "Uninstall Tavolinix.exe"
+; The install's own list: one path relative to the install folder a line,
+; UTF-16LE. The uninstaller removes what it names and nothing else.
+!define FILE_LIST "installed-files.txt"
+; New files are written here first, inside the install folder so that moving
+; them into place is a rename on the same volume.
+!define STAGING_DIR ".setup-staging"
+!define SHORTCUT_NAME "Tavolinix.lnk"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavolinix"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define RUN_VALUE "Tavolinix"
+
+; Exit codes besides 0 (success), 1 (cancelled) and 2 (aborted) of NSIS.
+!define EXIT_BAD_FOLDER 3
+!define EXIT_FILES_IN_USE 4
+!define EXIT_WRITE_FAILED 5
+
+; The shared functions exist twice: NSIS keeps the uninstaller's ("un.")
+; apart from the installer's.
+!macro DEFINE_COMMON_FUNCTIONS UN
+
+; Calls the function at address $R6 once for every line of the list file $R7,
+; with the line (no line end) in $R9. Uses $R5; the callee may use $0-$4.
+Function ${UN}ForEachListedFile
+  ClearErrors
+  FileOpen $R5 "$R7" r
+  ${If} ${Errors}
+    Return
+  ${EndIf}
+  ${Do}
+    ClearErrors
+    FileReadUTF16LE $R5 $R9
+    ${If} ${Errors}
+      ${Break}
+    ${EndIf}
+    ${Do}
+      StrCpy $0 $R9 1 -1
+      ${If} $0 == "$\n"
+      ${OrIf} $0 == "$\r"
+        StrCpy $R9 $R9 -1
+      ${Else}
+        ${Break}
+      ${EndIf}
+    ${Loop}
+    ${If} $R9 != ""
+      Call $R6
+    ${EndIf}
+  ${Loop}
+  FileClose $R5
+FunctionEnd
+
+; Removes the folders above $INSTDIR\$R9 up to the install folder, each only
+; when it is empty. Uses $0-$3.
+Function ${UN}RemoveEmptyParents
+  StrCpy $1 $R9
+  ${Do}
+    StrLen $2 $1
+    ${Do}
+      IntOp $2 $2 - 1
+      ${If} $2 < 1
+        Return
+      ${EndIf}
+      StrCpy $3 $1 1 $2
+    ${LoopUntil} $3 == "\"
+    StrCpy $1 $1 $2
+    RMDir "$INSTDIR\$1"
+  ${Loop}
+FunctionEnd
+
+; Sets $0 to 1 when $INSTDIR\$R9 exists and another process holds it, so
+; that it cannot be opened for exclusive write; otherwise to 0. Uses $1-$2.
+Function ${UN}IsListedFileHeld
+  StrCpy $0 0
+  ; GENERIC_WRITE, no sharing, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL.
+  System::Call 'kernel32::CreateFileW(w "$INSTDIR\$R9", i 0x40000000, i 0, p 0, i 3, i 0x80, p 0) p.r1 ?e'
+  Pop $2
+  ${If} $1 P= -1
+    ; ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND: nothing to hold.
+    ${If} $2 <> 2
+    ${AndIf} $2 <> 3
+      StrCpy $0 1
+    ${EndIf}
+  ${Else}
+    System::Call 'kernel32::CloseHandle(p r1)'
+  ${EndIf}
+FunctionEnd
+
+!macroend

@@ -1,0 +1,183 @@
+; The Tavolinix installer: a per-machine install of a dist/ folder, silent
+; with /S, upgraded in place, removed by its own list.
+;
+; installer/package.py stages dist/ and compiles this script with:
+;   VERSION, FILE_VERSION   "0.4.26+109" and "0.4.26.109"
+;   PRODUCT_NAME            "Tavolinix", or "Tavolinix (demo)" for a stand-in dist/
+;   OUT_FILE, APP_ICON      the installer to write, the application's .ico
+;   PAYLOAD_NSH             the generated list of files (payload.nsh)
+;   PAYLOAD_KB              the payload's size for Apps & features
+;   SIGN_COMMAND            optional: run on the built installer and uninstaller
+Unicode true
+Target amd64-unicode
+; NOTE: puts requireAdministrator into the installer's manifest; a per-machine
+; install writes Program Files and HKLM.
+RequestExecutionLevel admin
+ManifestSupportedOS all
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+; A file that cannot be written aborts the install: skipping it would report
+; a broken install as a success.
+AllowSkipFiles off
+; The progress pages list each step, for whoever installs by hand.
+ShowInstDetails show
+ShowUninstDetails show
+
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include MUI2.nsh
+!include WinMessages.nsh
+
+; The chosen options, 1 or 0: switches, the options page, or what the
+; installed build had.
+Var DesktopShortcut
+Var AutoStart
+
+!include StrFunc.nsh
+${StrStr}
+
+!include "${PAYLOAD_NSH}"
+!include "common.nsh"
+!include "running_app.nsh"
+!include "install_steps.nsh"
+!include "uninstall_steps.nsh"
+!include "options_page.nsh"
+
+!ifdef SIGN_COMMAND
+  !finalize '${SIGN_COMMAND} "%1"'
+  !uninstfinalize '${SIGN_COMMAND} "%1"'
+!endif
+
+Name "${PRODUCT_NAME}"
+OutFile "${OUT_FILE}"
+InstallDir "$PROGRAMFILES64\Tavolinix"
+; An upgrade goes where the installed build is.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT_NAME} ${VERSION}"
+
+VIProductVersion "${FILE_VERSION}"
+VIFileVersion "${FILE_VERSION}"
+
+!define MUI_ICON "${APP_ICON}"
+!define MUI_UNICON "${APP_ICON}"
+!define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TITLE "Welcome to ${PRODUCT_NAME} ${VERSION}"
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT_NAME}, the restaurant point-of-sale app, for every user of this computer.$\r$\n$\r$\nA running Tavolinix is closed before its files are replaced.$\r$\n$\r$\nClick Next to continue."
+!insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipDirectoryPageOnUpgrade
+!insertmacro MUI_PAGE_DIRECTORY
+Page custom OptionsPageCreate OptionsPageLeave
+!insertmacro MUI_PAGE_INSTFILES
+; NOTE: no "run Tavolinix now" on the finish page: started from here the app
+; would run elevated, as the administrator.
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${PRODUCT_NAME}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${PRODUCT_NAME} Setup"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
+
+Function .onInit
+  SetShellVarContext all
+  SetRegView 64
+  Call RejectUnusableInstallDir
+  Call RejectMovedInstall
+  Call ReadOptions
+FunctionEnd
+
+; NSIS takes /D= only as the last switch and unquoted; otherwise it silently
+; keeps the default folder. An install somewhere the caller did not ask for
+; is worse than none, so any /D= left on the command line fails the install.
+Function RejectUnusableInstallDir
+  ${GetParameters} $0
+  ${StrStr} $1 $0 "/D="
+  StrCpy $2 $INSTDIR 2 1
+  ${StrStr} $3 $INSTDIR '"'
+  ${If} $1 != ""
+  ${OrIf} $3 != ""
+  ${OrIf} $2 != ":\"
+    MessageBox MB_OK|MB_ICONSTOP "Cannot install into the folder given with /D=. Give it as the last switch, unquoted, as a full path (/D=C:\Tavolinix)." /SD IDOK
+    SetErrorLevel ${EXIT_BAD_FOLDER}
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; An upgrade replaces the installed build where it is: a second install
+; elsewhere would leave the first one's files without an uninstall entry.
+Function RejectMovedInstall
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} $0 != $INSTDIR
+    MessageBox MB_OK|MB_ICONSTOP "Tavolinix is installed in $0. Uninstall it first to install it into $INSTDIR." /SD IDOK
+    SetErrorLevel ${EXIT_BAD_FOLDER}
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; An upgrade stays in the installed build's folder: no folder to choose.
+Function SkipDirectoryPageOnUpgrade
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; The previous install's choices stay unless a switch turns one on.
+Function ReadOptions
+  ReadRegDWORD $DesktopShortcut HKLM "${UNINSTALL_KEY}" "DesktopShortcut"
+  ReadRegDWORD $AutoStart HKLM "${UNINSTALL_KEY}" "AutoStart"
+  IntOp $DesktopShortcut $DesktopShortcut + 0
+  IntOp $AutoStart $AutoStart + 0
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/DESKTOPSHORTCUT" $1
+  ${IfNot} ${Errors}
+    StrCpy $DesktopShortcut 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $0 "/AUTOSTART" $1
+  ${IfNot} ${Errors}
+    StrCpy $AutoStart 1
+  ${EndIf}
+FunctionEnd
+
+Function .onInstFailed
+  ; Nothing was moved into place before the staging succeeded: dropping the
+  ; staging folder leaves the earlier state.
+  RMDir /r "$INSTDIR\${STAGING_DIR}"
+  RMDir "$INSTDIR"
+FunctionEnd
+
+Section "Tavolinix"
+  SetOutPath "$INSTDIR"
+  Call EnsureFilesFree
+  Call StagePayload
+  Call DropFilesNoLongerShipped
+  Call CommitPayload
+  Call WriteUninstallerAndEntry
+  Call WriteShortcuts
+SectionEnd
+
+Function un.onInit
+  SetShellVarContext all
+  SetRegView 64
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "${CLEANUP_SWITCH}" $0
+  ${IfNot} ${Errors}
+    Call un.CleanUpAfter
+    Quit
+  ${EndIf}
+FunctionEnd
+
+Section "Uninstall"
+  Call un.EnsureFilesFree
+  Call un.RemoveListedFiles
+  Call un.RemoveShortcutsAndEntry
+  Call un.RemoveSelf
+SectionEnd

@@ -1,0 +1,138 @@
+"""A fresh Wine prefix of the installer tests' own, with its own wineserver
+and its own Xvfb: its virtual desktop takes no X focus from the other tests'.
+
+Wine's menu builder is off (so no desktop entry or menu file is written for
+the shortcuts), and HOME and the XDG folders point into the test's work
+folder: whatever Wine would write outside its prefix lands there, where the
+tests can see it.
+"""
+import os
+import pathlib
+import shutil
+import subprocess
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+
+
+class WinePrefix:
+    def __init__(self, work: pathlib.Path):
+        self.path = work / "wineprefix"
+        self.home = work / "home"
+        self.xvfb = None
+        self.environment = dict(os.environ)
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR"):
+            self.environment.pop(name, None)
+        self.environment.update({
+            "WINEPREFIX": str(self.path),
+            "HOME": str(self.home),
+            "WINEARCH": "win64",
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+            # NOTE: Wine converts arguments from the Unix locale's charset; under
+            # the C locale a non-ASCII /D= would not reach the installer.
+            "LC_ALL": "C.UTF-8",
+        })
+
+    def start_display(self) -> None:
+        """Starts a private Xvfb as large as the prefix's virtual desktop; it
+        picks a free display itself (-displayfd)."""
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "3840x2160x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.environment["DISPLAY"] = f":{number}"
+
+    def create(self) -> None:
+        """Makes the prefix anew (the project's prefix settings: virtual
+        desktop, no audio, no crash dialog) and starts its wineserver."""
+        self.start_display()
+        shutil.rmtree(self.path, ignore_errors=True)
+        shutil.rmtree(self.home, ignore_errors=True)
+        self.home.mkdir(parents=True)
+        script = (f'source "{ROOT}/scripts/lib/wine-env.sh"; '
+                  f'source "{ROOT}/scripts/lib/wine-prefix.sh"; tavolinix_ensure_prefix')
+        subprocess.run(["bash", "-c", script], env=self.environment, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+        subprocess.run(["wineserver", "-p"], env=self.environment, check=True, timeout=60)
+        # The first Wine process starts the prefix's services, which inherit its
+        # streams: started here with them closed, they hold no pipe of ours.
+        self.run(["cmd", "/c", "exit"], timeout=120)
+
+    def stop(self) -> None:
+        subprocess.run(["wineserver", "-k"], env=self.environment,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.environment,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+            self.xvfb = None
+
+    def run(self, command: list, timeout: float = 120, cwd=None, log=None,
+            environment: dict = None) -> int:
+        """Runs `wine command...` and returns its exit code."""
+        with open(log or os.devnull, "ab") as output:
+            return subprocess.run(["wine", *[str(part) for part in command]],
+                                  env=environment or self.environment, cwd=cwd,
+                                  stdin=subprocess.DEVNULL, stdout=output,
+                                  stderr=subprocess.STDOUT, timeout=timeout).returncode
+
+    def start(self, command: list, cwd=None, log=None, environment: dict = None):
+        with open(log or os.devnull, "ab") as output:
+            return subprocess.Popen(["wine", *[str(part) for part in command]],
+                                    env=environment or self.environment, cwd=cwd,
+                                    stdin=subprocess.DEVNULL, stdout=output,
+                                    stderr=subprocess.STDOUT, start_new_session=True)
+
+    def unix(self, windows_path: str) -> pathlib.Path:
+        """Maps C:\\... and Z:\\... to the Unix file system."""
+        drive, rest = windows_path[0].lower(), windows_path[3:].replace("\\", "/")
+        base = self.path / "drive_c" if drive == "c" else pathlib.Path("/")
+        return base / rest
+
+    @staticmethod
+    def windows(path: pathlib.Path) -> str:
+        return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
+
+    def registry_values(self, key: str, work: pathlib.Path):
+        """Returns the values of a 64-bit registry key as {name: str or int},
+        or None when the key does not exist."""
+        exported = work / "export.reg"
+        exported.unlink(missing_ok=True)
+        code = self.run(["reg", "export", key, self.windows(exported), "/reg:64", "/y"])
+        if code != 0 or not exported.exists():
+            return None
+        return parse_reg_export(exported.read_bytes().decode("utf-16"))
+
+    def wait_for_file_gone(self, path: pathlib.Path, seconds: float) -> bool:
+        deadline = time.monotonic() + seconds
+        while path.exists() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return not path.exists()
+
+
+def parse_reg_export(text: str) -> dict:
+    """Reads the values of the first key of a .reg export (strings and
+    dwords; enough for the entries the installer writes)."""
+    values = {}
+    for line in text.splitlines()[2:]:
+        if line.startswith("["):
+            if values:
+                break
+            continue
+        if not line.startswith('"') or '"=' not in line:
+            continue
+        name, _, raw = line[1:].partition('"=')
+        if raw.startswith("dword:"):
+            values[name] = int(raw[6:], 16)
+        elif raw.startswith('"'):
+            values[name] = raw[1:-1].replace('\\"', '"').replace("\\\\", "\\")
+    return values
