@@ -88,9 +88,12 @@ def start_handoff_and_close(context, data, folder, deadline) -> list:
     problems = [f"{host.name} exited with {code}" for host in [*handoffs, instance]
                 for code in [finish(host, deadline)] if code != 0]
     lines = log_lines(app_folder(context))
-    problems += missing(["start: Tavolinix 0.4.26+109, ", "Tavolinix.exe, 1 argument",
+    problems += missing(["start: Tavolinix ", "Tavolinix.exe, 1 argument",
                          "single instance: started", "single instance: handed over",
                          "exit code 0", *MESSAGES[:1], *MESSAGES[3:]], lines)
+    starts = [text for _, text in records(lines) if text.startswith("start: ")]
+    if not all(re.match(r"start: Tavolinix \d+\.\d+\.\d+\+\d+, ", text) for text in starts):
+        problems.append(f"a start record without the version: {starts}")
     pids = {pid for pid, _ in records(lines)}
     if len(pids) != 4:
         problems.append(f"records of {len(pids)} processes, not 4")
