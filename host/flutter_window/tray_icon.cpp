@@ -42,7 +42,8 @@ void FlutterWindow::AddTrayIcon() {
   // NOTE: an elevated till never hears the shell's "TaskbarCreated" from the
   // unelevated Explorer (user-interface privilege isolation) unless the
   // window lets it through; without it the icon is lost for good when
-  // Explorer restarts. Ignored: an older system has no filter to pass.
+  // Explorer restarts. Ignored: a refusal costs only the icon's return after
+  // such a restart.
   (void)AllowMessageFromLowerIntegrity(window, TaskbarCreatedMessage());
   // A refused add is not detected: the flag says "added" all the same, and
   // removal later deletes an icon that may not be there, which is harmless.

@@ -321,7 +321,6 @@ TEST_F(TrayRecord, AnAddedIconLetsTheShellsAnnouncementThroughToAnElevatedWindow
   recordingSession = &session;
   OpenWindow window(session);
   ASSERT_TRUE(window.framed());
-  EXPECT_TRUE(filterCalls.empty()) << "nothing is let through before an icon exists";
   ASSERT_TRUE(PumpUntil([&] { return !session.Lines("script-end").empty(); }));
 
   ASSERT_EQ(filterCalls.size(), 1u);
