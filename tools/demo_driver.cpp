@@ -12,10 +12,13 @@
 //   choose-menu-item N    chooses the N-th item of the open tray menu with the
 //                         keyboard (separators, which the arrow keys skip, do
 //                         not count)
+//   tray-icon             succeeds when the notification area holds the
+//                         window's tray icon, exits with 3 when it does not
 //
 // Exit codes: 0 done, 1 no Tavolinix window, 2 bad usage, 3 the button or menu
 // is not there (or the host did not answer in time).
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -160,6 +163,19 @@ int ChooseMenuItem(HWND window, const wchar_t* number) {
   return kExitDone;
 }
 
+// NOTE: NIM_MODIFY with no flags changes nothing and succeeds exactly when
+// the notification area holds the icon; the shell knows icons by window and
+// id, whichever process asks.
+int CheckTrayIcon(HWND window, const wchar_t*) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  data.uID = static_cast<UINT>(kTrayIconId);
+  if (Shell_NotifyIconW(NIM_MODIFY, &data)) return kExitDone;
+  std::fprintf(stderr, "demo_driver: the notification area holds no Tavolinix icon\n");
+  return kExitNotThere;
+}
+
 struct Command {
   const wchar_t* name;
   // Whether the command takes one argument (else none).
@@ -174,12 +190,13 @@ constexpr Command kCommands[] = {
     {L"tray-menu", false, &OpenTrayMenu},
     {L"menu-rect", false, &PrintMenuRect},
     {L"choose-menu-item", true, &ChooseMenuItem},
+    {L"tray-icon", false, &CheckTrayIcon},
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: demo_driver rect | click TEXT | tray-click | tray-menu | menu-rect | "
-               "choose-menu-item N\n");
+               "choose-menu-item N | tray-icon\n");
   return kExitUsage;
 }
 

@@ -6,7 +6,9 @@
 
 #include "host/common/app_constants.h"
 #include "host/engine/standard_method_codec.h"
+#include "host/flutter_window/shell_notify.h"
 #include "host/plugins/plugin_registrant.h"
+#include "host/sound/sound_player.h"
 
 namespace tavolinix {
 
@@ -15,13 +17,6 @@ namespace {
 constexpr char kWindowChannelName[] = "app.tavolinix/window";
 constexpr wchar_t kInstanceMutexName[] =
     L"Tavolinix_SingleInstance_{B8F3E2A1-7C4D-4E5F-9A1B-3D2C1E0F8A7B}";
-
-// Returns the message the shell broadcasts when it recreates the notification
-// area (after Explorer restarts). Registered messages cannot be case labels.
-UINT TaskbarCreatedMessage() {
-  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
-  return message;
-}
 
 }  // namespace
 
@@ -34,6 +29,7 @@ FlutterWindow::~FlutterWindow() {
   // happen here for a window that still exists.
   RemoveTrayIcon();
   ShutDownEngine();
+  CloseNewestSound();
 }
 
 bool FlutterWindow::AfterCreate() {
@@ -80,9 +76,11 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
   // The engine and its plugins see every message first.
   if (viewController) {
     if (const auto handled = viewController->HandleTopLevelWindowProc(window, message, wparam, lparam)) {
+      EndWithSession(message, wparam);
       return *handled;
     }
   }
+  EndWithSession(message, wparam);
   if (message == TaskbarCreatedMessage()) {
     RestoreTrayIcon();
     return Win32Window::HandleMessage(window, message, wparam, lparam);
@@ -98,6 +96,9 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
     case kTrayCallbackMessage:
       HandleTrayNotification(lparam);
       return 0;
+    case WM_DPICHANGED:
+      if (inFullscreen) return KeepCoveringMonitor(window);
+      break;
   }
   return Win32Window::HandleMessage(window, message, wparam, lparam);
 }
@@ -110,7 +111,16 @@ void FlutterWindow::BeforeDestroy() {
   RemoveTrayIcon();
   instanceMutex.Reset();
   ShutDownEngine();
+  CloseNewestSound();
   Win32Window::BeforeDestroy();
+}
+
+void FlutterWindow::EndWithSession(UINT message, WPARAM wparam) {
+  // NOTE: Windows ends the process as soon as WM_ENDSESSION (wparam TRUE)
+  // returns, without WM_DESTROY: the orderly shutdown that the destroy hook
+  // gives the engine and the plugins' databases happens now or never. It
+  // runs after the engine has seen the message, whoever answers it.
+  if (message == WM_ENDSESSION && wparam != FALSE) BeforeDestroy();
 }
 
 void FlutterWindow::ShutDownEngine() {

@@ -56,14 +56,21 @@ class FlutterWindow : public Win32Window {
   // Stops the channel's calls into this window, then ends the view and the
   // engine; does nothing once they are gone.
   void ShutDownEngine();
+  // On WM_ENDSESSION for an ending session, releases what the destroy hook
+  // releases; ignores every other message.
+  void EndWithSession(UINT message, WPARAM wparam);
 
   // Borderless fullscreen (fullscreen.cpp).
   void ToggleFullscreen(HWND window);
+  // WM_DPICHANGED in fullscreen: covers the monitor again instead of taking
+  // the suggested windowed rectangle. Returns the message's result.
+  LRESULT KeepCoveringMonitor(HWND window);
 
   // Tray icon and menu (tray_icon.cpp).
   void AddTrayIcon();
   void RemoveTrayIcon();
-  // Adds the icon again after the shell recreated an empty notification area.
+  // On "TaskbarCreated": adds the icon again to a recreated, empty
+  // notification area, or updates it where it is still there.
   void RestoreTrayIcon();
   void ShowTrayMenu();
   // Reacts to one notification of the tray icon (the mouse message in lparam's low word).

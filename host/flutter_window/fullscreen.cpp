@@ -5,6 +5,21 @@
 
 namespace tavolinix {
 
+namespace {
+
+// Moves `window` over the full rectangle of the monitor that holds most of it
+// (not rcWork: fullscreen hides the taskbar).
+void CoverMonitor(HWND window, UINT flags) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  (void)GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& area = monitor.rcMonitor;
+  (void)SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left,
+                     area.bottom - area.top, flags);
+}
+
+}  // namespace
+
 void FlutterWindow::ToggleFullscreen(HWND window) {
   // Results are ignored throughout: the flag alone decides the next
   // direction, so two entries can never follow each other and overwrite the
@@ -15,21 +30,27 @@ void FlutterWindow::ToggleFullscreen(HWND window) {
     (void)GetWindowPlacement(window, &savedPlacement);
     (void)SetWindowLongW(window, GWL_STYLE, FullscreenStyle(savedStyle));
     (void)SetWindowLongW(window, GWL_EXSTYLE, FullscreenExStyle(savedExStyle));
-
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    (void)GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT& area = monitor.rcMonitor;  // not rcWork: fullscreen hides the taskbar
-    (void)SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left,
-                       area.bottom - area.top, kEnterFullscreenFlags);
+    CoverMonitor(window, kEnterFullscreenFlags);
     inFullscreen = true;
   } else {
-    (void)SetWindowLongW(window, GWL_STYLE, savedStyle);
+    // HACK: the window kept WS_MAXIMIZE over the monitor, and SetWindowPlacement
+    // does not maximize a window that Windows already takes for maximized: it
+    // would stay over the taskbar. Without the bit, the placement's
+    // SW_SHOWMAXIMIZED maximizes it again on its monitor's work area (and
+    // sets the bit again).
+    (void)SetWindowLongW(window, GWL_STYLE, StyleBeforePlacementRestore(savedStyle));
     (void)SetWindowLongW(window, GWL_EXSTYLE, savedExStyle);
     (void)SetWindowPlacement(window, &savedPlacement);
     (void)SetWindowPos(window, nullptr, 0, 0, 0, 0, kLeaveFullscreenFlags);
     inFullscreen = false;
   }
+}
+
+LRESULT FlutterWindow::KeepCoveringMonitor(HWND window) {
+  // The suggested rectangle is for a framed window; a borderless fullscreen
+  // window covers its monitor at every DPI.
+  CoverMonitor(window, kDpiChangeInFullscreenFlags);
+  return 0;
 }
 
 }  // namespace tavolinix

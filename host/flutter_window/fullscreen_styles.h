@@ -24,11 +24,21 @@ constexpr LONG FullscreenExStyle(LONG savedExStyle) {
   return static_cast<LONG>(static_cast<DWORD>(savedExStyle) & ~kWindowedExStyleBits);
 }
 
+// Returns the style set on leaving fullscreen before the saved placement is
+// restored: the saved style without WS_MAXIMIZE, which the placement's
+// SW_SHOWMAXIMIZED puts back by maximizing the window again.
+constexpr LONG StyleBeforePlacementRestore(LONG savedStyle) {
+  return static_cast<LONG>(static_cast<DWORD>(savedStyle) & ~static_cast<DWORD>(WS_MAXIMIZE));
+}
+
 // SetWindowPos flags: entering also raises the window to the top; leaving only
-// recomputes the frame, since the restored placement sets position and size.
+// recomputes the frame, since the restored placement sets position and size;
+// a DPI change in fullscreen moves and sizes, and leaves z-order and
+// activation alone.
 constexpr UINT kEnterFullscreenFlags = SWP_NOOWNERZORDER | SWP_FRAMECHANGED;
 constexpr UINT kLeaveFullscreenFlags =
     SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_NOOWNERZORDER;
+constexpr UINT kDpiChangeInFullscreenFlags = SWP_NOZORDER | SWP_NOACTIVATE;
 static_assert(kEnterFullscreenFlags == 0x220);
 static_assert(kLeaveFullscreenFlags == 0x227);
 

@@ -13,6 +13,11 @@ ShellNotifyIconFunction currentShellNotifyIcon = &CallShellNotifyIcon;
 
 }  // namespace
 
+UINT TaskbarCreatedMessage() {
+  static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+  return message;
+}
+
 BOOL NotifyShellIcon(DWORD message, NOTIFYICONDATAW* data) {
   return currentShellNotifyIcon(message, data);
 }

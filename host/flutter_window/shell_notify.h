@@ -1,5 +1,5 @@
 // The host's one call into the notification area, Shell_NotifyIconW, behind a
-// narrow seam.
+// narrow seam, and the message by which the shell announces itself.
 //
 // NOTE: Wine accepts the record but shows none of its fields, so a test puts a
 // recorder in its place to read the record the host passes; the host itself
@@ -13,6 +13,11 @@
 namespace tavolinix {
 
 using ShellNotifyIconFunction = BOOL (*)(DWORD message, NOTIFYICONDATAW* data);
+
+// Returns the message the shell broadcasts when it recreates the notification
+// area (after Explorer restarts) and when the taskbar's DPI changes.
+// Registered messages cannot be case labels.
+UINT TaskbarCreatedMessage();
 
 // Calls Shell_NotifyIconW (or its test replacement) and returns its result.
 BOOL NotifyShellIcon(DWORD message, NOTIFYICONDATAW* data);

@@ -5,6 +5,7 @@
 #include "host/common/unique_handle.h"
 #include "host/flutter_window/flutter_window.h"
 #include "host/flutter_window/shell_notify.h"
+#include "host/flutter_window/window_message_filter.h"
 
 namespace tavolinix {
 
@@ -38,6 +39,12 @@ void FlutterWindow::AddTrayIcon() {
   trayIconData.uCallbackMessage = kTrayCallbackMessage;
   trayIconData.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResourceId));
   (void)wcscpy_s(trayIconData.szTip, ARRAYSIZE(trayIconData.szTip), L"Tavolinix");
+  // NOTE: an elevated till never hears the shell's "TaskbarCreated" from the
+  // unelevated Explorer (user-interface privilege isolation) unless the
+  // window lets it through; without it the icon is lost for good when
+  // Explorer restarts. Ignored: a refusal costs only the icon's return after
+  // such a restart.
+  (void)AllowMessageFromLowerIntegrity(window, TaskbarCreatedMessage());
   // A refused add is not detected: the flag says "added" all the same, and
   // removal later deletes an icon that may not be there, which is harmless.
   (void)NotifyShellIcon(NIM_ADD, &trayIconData);
@@ -55,9 +62,12 @@ void FlutterWindow::RemoveTrayIcon() {
 }
 
 void FlutterWindow::RestoreTrayIcon() {
-  // The recreated notification area is empty: put the same icon back so that
-  // the icon the application believes in stays reachable.
-  if (trayIconAdded) (void)NotifyShellIcon(NIM_ADD, &trayIconData);
+  if (!trayIconAdded) return;
+  // A recreated notification area is empty: put the same icon back so that
+  // the icon the application believes in stays reachable. The shell also
+  // announces itself when the taskbar's DPI changes, with the icon still
+  // there: the add then fails, and updating the icon redraws it instead.
+  if (!NotifyShellIcon(NIM_ADD, &trayIconData)) (void)NotifyShellIcon(NIM_MODIFY, &trayIconData);
 }
 
 void FlutterWindow::ShowTrayMenu() {

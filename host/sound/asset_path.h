@@ -12,9 +12,12 @@ namespace tavolinix {
 // Returns true when the UTF-8 `assetPath` can be pasted between the double
 // quotes of an MCI open command under the assets folder without ending the
 // quoted path or leaving the folder: no double quote, no colon (drive letters,
-// alternate data streams), no leading `/` or `\` (rooted and UNC paths), and
-// no `..` segment, segments being split at both `/` and `\`. Blanks and the
-// empty path are accepted.
+// alternate data streams), no leading `/` or `\` (rooted and UNC paths), no
+// `..` segment, and no segment that Windows opens as a device (CON, PRN, AUX,
+// NUL, COM0-COM9, LPT0-LPT9 and COM/LPT with a superscript 1, 2 or 3, in any
+// letter case, with any extension, trailing dots and blanks stripped as
+// Windows strips them). Segments are split at both `/` and `\`. Blanks and
+// the empty path are accepted.
 bool IsAssetPathInsideAssets(std::string_view assetPath);
 
 }  // namespace tavolinix

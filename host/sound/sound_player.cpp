@@ -66,4 +66,11 @@ bool PlaySoundAsset(const std::string& assetPath, const SoundPlayerPlatform& pla
   return true;
 }
 
+void CloseNewestSound() { CloseNewestSound(SystemSoundPlayerPlatform()); }
+
+void CloseNewestSound(const SoundPlayerPlatform& platform) {
+  // Ignored: an alias that is closed already or never opened fails harmlessly.
+  if (SoundAliasCounter > 0) (void)platform.sendCommand(CloseCommand(SoundAliasCounter));
+}
+
 }  // namespace tavolinix

@@ -12,6 +12,13 @@ namespace tavolinix {
 // Returns false, sending nothing, when the path is refused (the channel answers INVALID_ARG); true otherwise, whatever MCI did.
 bool PlaySoundAsset(const std::string& assetPath);   // assetPath is UTF-8
 
+// Closes the newest sound's MCI device, stopping it if it still plays; sends
+// nothing before the first sound. The window calls it as it goes: the MPEG
+// video device is built on COM objects of the window thread's apartment and
+// must not outlive it. Closing again, or an alias that never opened, fails
+// without effect.
+void CloseNewestSound();
+
 // The number of the last MCI alias handed out ("Snd<n>"); 0 before the first
 // sound. Process-wide and only grows, so an alias is never reused; plain state
 // because the player runs only on the window's thread.

@@ -28,6 +28,9 @@ SoundPlayerPlatform SystemSoundPlayerPlatform();
 // PlaySoundAsset, sending through `platform`.
 bool PlaySoundAsset(const std::string& assetPath, const SoundPlayerPlatform& platform);
 
+// CloseNewestSound, sending through `platform`.
+void CloseNewestSound(const SoundPlayerPlatform& platform);
+
 }  // namespace tavolinix
 
 #endif  // TAVOLINIX_HOST_SOUND_SOUND_PLAYER_PLATFORM_H_

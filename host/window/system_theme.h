@@ -12,6 +12,10 @@ namespace tavolinix {
 // included) leaves the window untouched. Reports nothing.
 void ApplySystemTheme(HWND window);
 
+// ApplySystemTheme for a live change of the setting: once the attribute is
+// set, a visible window's frame is redrawn as well.
+void FollowAppThemeChange(HWND window);
+
 // Returns whether the lparam of a WM_SETTINGCHANGE names the app-theme
 // setting: Windows broadcasts "ImmersiveColorSet" when the user switches
 // between dark and light, and not always WM_DWMCOLORIZATIONCOLORCHANGED.

@@ -96,12 +96,12 @@ LRESULT Win32Window::HandleDpiChanged(HWND window, LPARAM suggestedRect) {
 }
 
 LRESULT Win32Window::HandleColorizationChange(HWND window) {
-  ApplySystemTheme(window);
+  FollowAppThemeChange(window);
   return 0;
 }
 
 LRESULT Win32Window::HandleSettingChange(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (IsAppThemeSettingChange(lparam)) ApplySystemTheme(window);
+  if (IsAppThemeSettingChange(lparam)) FollowAppThemeChange(window);
   return DefWindowProcW(window, message, wparam, lparam);
 }
 

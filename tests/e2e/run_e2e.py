@@ -11,7 +11,7 @@ Needs an X display and the project's Wine prefix: scripts/test provides both
 scenarios run one at a time: two Tavolinix windows on one desktop would hand
 off to each other.
 
-Usage: run_e2e.py --dist DIR --close-window EXE [--work-dir DIR] [--keep]
+Usage: run_e2e.py --dist DIR --close-window EXE --demo-driver EXE [--work-dir DIR] [--keep]
                   [-k REGEX] [SCENARIO_FILE_OR_DIR...]
 Prints one line per scenario (with the reason and the transcript tails on
 failure) and a closing line "N passed, M failed"; exits 1 on any failure.
@@ -39,6 +39,8 @@ def parse_arguments():
                         help="the dist/ folder holding Tavolinix.exe")
     parser.add_argument("--close-window", type=pathlib.Path, required=True,
                         help="close_window.exe")
+    parser.add_argument("--demo-driver", type=pathlib.Path, required=True,
+                        help="demo_driver.exe")
     parser.add_argument("--work-dir", type=pathlib.Path,
                         help="where scenarios keep their files (default: DIST/../e2e)")
     parser.add_argument("--keep", action="store_true",
@@ -124,7 +126,8 @@ def main() -> int:
         return 2
     dist = arguments.dist.resolve()
     build_dir = pathlib.Path(os.environ.get("TAVOLINIX_BUILD_DIR", dist.parent))
-    settings = Settings(dist, arguments.close_window.resolve(), wine_environment(build_dir))
+    settings = Settings(dist, arguments.close_window.resolve(), arguments.demo_driver.resolve(),
+                        wine_environment(build_dir))
     work_root = (arguments.work_dir or dist.parent / "e2e").resolve()
     scenarios = load_scenarios(arguments.sources, arguments.pattern)
     if not scenarios:

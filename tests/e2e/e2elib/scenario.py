@@ -18,6 +18,9 @@ Each step is an object whose first key names its kind:
       waits for ID to end, and checks its exit code.
   {"close_window": true, "code": N}
       runs close_window.exe (WM_CLOSE to the Tavolinix window), checks its exit code.
+  {"driver": [ARG...], "code": N}
+      runs demo_driver.exe ARG... against the Tavolinix window from outside, checks
+      its exit code (["tray-icon"]: 0 when the tray icon is there, 3 when not).
   {"expect": ID, "in_order": [PATTERN...]}
       the transcript holds lines matching the patterns, in this order (others
       may stand between them); a pattern with "$as": NAME captures its line.
@@ -44,6 +47,7 @@ from .transcript import Transcript
 
 HOST_PROGRAM = "Tavolinix.exe"
 CLOSE_WINDOW_PROGRAM = "close_window.exe"
+DEMO_DRIVER_PROGRAM = "demo_driver.exe"
 DEFAULT_TIMEOUT_SECONDS = 60
 POLL_SECONDS = 0.05
 # Lines that always mean a fault: the host misused an engine handle, or the
@@ -70,9 +74,11 @@ class ScenarioFailed(Exception):
 class Settings:
     """What every scenario of one run shares."""
 
-    def __init__(self, dist: pathlib.Path, close_window: pathlib.Path, environment: dict):
+    def __init__(self, dist: pathlib.Path, close_window: pathlib.Path,
+                 demo_driver: pathlib.Path, environment: dict):
         self.dist = dist
         self.close_window = close_window
+        self.demo_driver = demo_driver
         self.environment = environment
 
 
@@ -108,6 +114,7 @@ class ScenarioRun:
             "await": self._await,
             "exit": self._exit,
             "close_window": self._close_window,
+            "driver": self._driver,
             "expect": self._expect,
             "output": self._output,
         }
@@ -213,18 +220,25 @@ class ScenarioRun:
             raise ScenarioFailed(f"{launch.name} exited with {code}, expected {step['code']}")
 
     def _close_window(self, step):
+        self._run_tool(self.settings.close_window, [], step.get("code", 0))
+
+    def _driver(self, step):
+        self._run_tool(self.settings.demo_driver, step["driver"], step.get("code", 0))
+
+    def _run_tool(self, program: pathlib.Path, arguments: list, expected_code: int):
         environment = dict(self.settings.environment)
         environment[wine.RUN_TOKEN_VARIABLE] = self.token
         try:
-            result = subprocess.run(["wine", str(self.settings.close_window)],
+            result = subprocess.run(["wine", str(program), *arguments],
                                     env=environment, cwd=self.work_dir,
                                     stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                     timeout=max(0.0, self.deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
-            raise ScenarioFailed("timed out waiting for close_window.exe") from None
-        if result.returncode != step.get("code", 0):
-            raise ScenarioFailed(f"close_window.exe exited with {result.returncode}, expected "
-                                 f"{step.get('code', 0)}: {result.stderr.strip()}")
+            raise ScenarioFailed(f"timed out waiting for {program.name}") from None
+        if result.returncode != expected_code:
+            raise ScenarioFailed(f"{program.name} {' '.join(arguments)} exited with "
+                                 f"{result.returncode}, expected {expected_code}: "
+                                 f"{result.stderr.strip()}")
 
     def _expect(self, step):
         launch = self._launch_named(step["expect"])
@@ -315,7 +329,7 @@ class ScenarioRun:
                 problems.append(f"{launch.name} was still running")
                 wine.kill(launch.process.pid)
                 launch.process.wait()
-        names = {HOST_PROGRAM.lower(), CLOSE_WINDOW_PROGRAM.lower()}
+        names = {HOST_PROGRAM.lower(), CLOSE_WINDOW_PROGRAM.lower(), DEMO_DRIVER_PROGRAM.lower()}
         for pid, command in wine.processes_of_run(self.token, names):
             problems.append(f"process {pid} left behind: {command}")
             wine.kill(pid)

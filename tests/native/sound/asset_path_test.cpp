@@ -46,6 +46,17 @@ const AssetPathCase kAcceptedPaths[] = {
     {"sounds/%1 type waveaudio.wav", true},  // MCI words inside the quotes stay part of the path.
     // An invalid UTF-8 byte holds no quote, colon or separator.
     {"sounds/\xFF.wav", true},
+    // Look-alikes of device names are ordinary files.
+    {"com10.wav", true},
+    {"console.wav", true},
+    {"lpt.wav", true},
+    {"sounds/com1x.wav", true},
+    {"con_2.wav", true},
+    {"xcom1.wav", true},
+    {"lpt\xC2\xB4.wav", true},  // lpt´.wav: an acute accent, not a superscript digit
+    {"com\xC2\xB9\xC2\xB9.wav", true},  // com¹¹.wav: two digits
+    {"nul_sounds/new_order.wav", true},
+    {" con.wav", true},  // Windows strips no leading blank.
 };
 
 const AssetPathCase kRefusedPaths[] = {
@@ -80,6 +91,33 @@ const AssetPathCase kRefusedPaths[] = {
     {"sounds/../", false},
     {"sounds/../new_order.wav", false},  // Refused even when it would land inside again.
     {"a//../x.wav", false},
+    // A device name in any segment, in any case, with any extension and
+    // after Windows strips trailing dots and blanks: opening it would open a
+    // serial port, a printer port or the console instead of a file.
+    {"COM1.wav", false},
+    {"lpt1", false},
+    {"nul.mp3", false},
+    {"con", false},
+    {"aux.wav", false},
+    {"prn", false},
+    {"CoN.WaV", false},
+    {"com0.wav", false},
+    {"COM9", false},
+    {"LPT0.mp3", false},
+    {"lpt9.x.y.wav", false},
+    {"com\xC2\xB9.wav", false},  // com¹.wav
+    {"LPT\xC2\xB2", false},      // LPT²
+    {"lpt\xC2\xB3.mp3", false},  // lpt³.mp3
+    {"nul.", false},
+    {"nul...", false},
+    {"con ", false},
+    {"aux . .", false},
+    {"prn .wav", false},
+    {"com1 .wav", false},
+    {"sounds/com1.wav", false},
+    {"sounds\\nul\\x.wav", false},
+    {"sounds/con./x.wav", false},
+    {"a/b/LPT3.wav", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Accepted, AssetPathTest, testing::ValuesIn(kAcceptedPaths));

@@ -3,6 +3,7 @@
 #include "host/flutter_window/flutter_window.h"
 
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "host/common/app_constants.h"
 #include "host/flutter_window/shell_notify.h"
+#include "host/flutter_window/window_message_filter.h"
 #include "tests/unit/support/standin_session.h"
 
 namespace tavolinix {
@@ -193,6 +195,9 @@ struct ShellCall {
 };
 std::vector<ShellCall>* recordedShellCalls = nullptr;
 const StandinSession* recordingSession = nullptr;
+// How many more NIM_ADD the recorder accepts before it refuses them, as the
+// shell does for an icon it holds; negative: all.
+int addsTheShellAccepts = -1;
 
 BOOL RecordShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
   const bool destroyed = !recordingSession->Lines("destroy").empty();
@@ -200,6 +205,25 @@ BOOL RecordShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
   // Leave a stale mark in the record: the next add must clear it.
   data->dwState = 0x55;
   data->szInfo[0] = L'x';
+  if (message != NIM_ADD || addsTheShellAccepts < 0) return TRUE;
+  if (addsTheShellAccepts == 0) return FALSE;
+  --addsTheShellAccepts;
+  return TRUE;
+}
+
+// Records what the window lets through the message filter, which Wine
+// ignores.
+struct FilterCall {
+  HWND window;
+  UINT message;
+  DWORD action;
+  bool withStatus;
+};
+std::vector<FilterCall>* recordedFilterCalls = nullptr;
+
+BOOL WINAPI RecordMessageFilter(HWND window, UINT message, DWORD action,
+                                PCHANGEFILTERSTRUCT status) {
+  recordedFilterCalls->push_back({window, message, action, status != nullptr});
   return TRUE;
 }
 
@@ -207,15 +231,22 @@ class TrayRecord : public testing::Test {
  protected:
   void SetUp() override {
     recordedShellCalls = &calls;
+    recordedFilterCalls = &filterCalls;
     previous = ReplaceShellNotifyIcon(&RecordShellNotifyIcon);
+    previousFilter = ReplaceChangeWindowMessageFilterEx(&RecordMessageFilter);
   }
   void TearDown() override {
+    (void)ReplaceChangeWindowMessageFilterEx(previousFilter);
     (void)ReplaceShellNotifyIcon(previous);
     recordedShellCalls = nullptr;
+    recordedFilterCalls = nullptr;
     recordingSession = nullptr;
+    addsTheShellAccepts = -1;
   }
   std::vector<ShellCall> calls;
+  std::vector<FilterCall> filterCalls;
   ShellNotifyIconFunction previous = nullptr;
+  ChangeWindowMessageFilterExFunction previousFilter = nullptr;
 };
 
 void ExpectAddRecord(const NOTIFYICONDATAW& data, HWND window) {
@@ -283,6 +314,104 @@ TEST_F(TrayRecord, TaskbarCreatedAddsTheSameIconAgainOnlyWhileAdded) {
   EXPECT_EQ(calls[1].data.hIcon, calls[0].data.hIcon);
   EXPECT_STREQ(calls[1].data.szTip, L"Tavolinix");
   EXPECT_EQ(calls[2].message, static_cast<DWORD>(NIM_DELETE));
+}
+
+TEST_F(TrayRecord, AnAddedIconLetsTheShellsAnnouncementThroughToAnElevatedWindow) {
+  StandinSession session("invoke app.tavolinix/window initTray\n");
+  recordingSession = &session;
+  OpenWindow window(session);
+  ASSERT_TRUE(window.framed());
+  ASSERT_TRUE(PumpUntil([&] { return !session.Lines("script-end").empty(); }));
+
+  ASSERT_EQ(filterCalls.size(), 1u);
+  EXPECT_EQ(filterCalls[0].window, window->NativeHandle());
+  EXPECT_EQ(filterCalls[0].message, RegisterWindowMessageW(L"TaskbarCreated"));
+  EXPECT_EQ(filterCalls[0].action, static_cast<DWORD>(MSGFLT_ALLOW));
+  EXPECT_FALSE(filterCalls[0].withStatus);
+}
+
+TEST_F(TrayRecord, TaskbarCreatedWithTheIconStillThereUpdatesIt) {
+  // The taskbar's DPI changed: the shell announces itself but kept the icon.
+  StandinSession session("invoke app.tavolinix/window initTray\n"
+                         "sendmsg @TaskbarCreated 0 0\n");
+  recordingSession = &session;
+  addsTheShellAccepts = 1;
+  OpenWindow window(session);
+  ASSERT_TRUE(window.framed());
+  ASSERT_TRUE(PumpUntil([&] { return !session.Lines("script-end").empty(); }));
+
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1].message, static_cast<DWORD>(NIM_ADD));
+  EXPECT_EQ(calls[2].message, static_cast<DWORD>(NIM_MODIFY));
+  EXPECT_EQ(calls[2].data.hWnd, calls[0].data.hWnd);
+  EXPECT_EQ(calls[2].data.uID, kTrayIconId);
+  EXPECT_EQ(calls[2].data.uFlags, calls[0].data.uFlags);
+  EXPECT_EQ(calls[2].data.uCallbackMessage, calls[0].data.uCallbackMessage);
+  EXPECT_EQ(calls[2].data.hIcon, calls[0].data.hIcon);
+  EXPECT_STREQ(calls[2].data.szTip, L"Tavolinix");
+}
+
+TEST_F(TrayRecord, AnEndingSessionRemovesTheIconThenEndsTheEngineBeforeReturning) {
+  struct Case {
+    const char* name;
+    const char* script;  // run after initTray
+    bool ends;
+  };
+  const Case cases[] = {
+      {"session ends", "", true},
+      // A plugin that claims the message does not keep the engine alive.
+      {"claimed by a plugin", "handle 0x0016 0\n", true},
+      {"shutdown cancelled", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    StandinSession session(std::string("invoke app.tavolinix/window initTray\n") + c.script);
+    recordingSession = &session;
+    OpenWindow window(session);
+    ASSERT_TRUE(window.framed());
+    ASSERT_TRUE(PumpUntil([&] { return !session.Lines("script-end").empty(); }));
+    HWND hwnd = window->NativeHandle();
+
+    EXPECT_EQ(SendMessageW(hwnd, WM_ENDSESSION, c.ends ? TRUE : FALSE, ENDSESSION_LOGOFF), 0);
+
+    if (!c.ends) {
+      EXPECT_EQ(calls.size(), 1u);
+      EXPECT_TRUE(session.Lines("destroy").empty());
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].message, static_cast<DWORD>(NIM_DELETE));
+    EXPECT_FALSE(calls[1].engineAlreadyDestroyed);
+    EXPECT_EQ(session.Lines("destroy").size(), 1u);
+    // The window itself stays until Windows ends the process; its own
+    // destruction later finds nothing left to release.
+    EXPECT_TRUE(IsWindow(hwnd));
+    window.Destroy();
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(session.Lines("destroy").size(), 1u);
+    EXPECT_TRUE(session.Lines("misuse").empty());
+  }
+}
+
+// Returns the MCI aliases this process has open.
+int OpenMciDeviceCount() {
+  wchar_t answer[32] = L"";
+  if (mciSendStringW(L"sysinfo all quantity open", answer, 32, nullptr) != 0) return -1;
+  return _wtoi(answer);
+}
+
+TEST(FlutterWindowLifecycle, DestroyingTheWindowClosesTheSoundDevice) {
+  StandinSession session("invoke app.tavolinix/window playSound \"sounds/new_order.wav\"\n");
+  OpenWindow window(session);
+  ASSERT_TRUE(window.framed());
+  ASSERT_TRUE(PumpUntil([&] { return !session.Lines("script-end").empty(); }));
+  ASSERT_EQ(OpenMciDeviceCount(), 1) << "the demo sound plays";
+
+  (void)DestroyWindow(window->NativeHandle());
+
+  EXPECT_EQ(OpenMciDeviceCount(), 0);
+  EXPECT_EQ(session.Lines("destroy").size(), 1u);
 }
 
 TEST(FlutterWindowLifecycle, BeforeDestroyTwiceReleasesEverythingOnce) {

@@ -37,6 +37,8 @@ class PeImage {
     return true;
   }
 
+  const IMAGE_OPTIONAL_HEADER64& OptionalHeader() const { return nt_.OptionalHeader; }
+
   const IMAGE_DATA_DIRECTORY& Directory(int index) const {
     return nt_.OptionalHeader.DataDirectory[index];
   }
@@ -93,30 +95,34 @@ std::vector<std::string> ImportedLibraries(const PeImage& image) {
   return names;
 }
 
-void ReadExports(const PeImage& image, PeDirectories* directories) {
+void ReadExports(const PeImage& image, PeFile* result) {
   const DWORD rva = image.Directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress;
   IMAGE_EXPORT_DIRECTORY exports;
   if (rva == 0 || !image.ReadAt(rva, &exports)) return;
-  directories->exportModuleName = image.TextAt(exports.Name);
+  result->exportModuleName = image.TextAt(exports.Name);
   for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
     DWORD nameRva = 0;
     if (!image.ReadAt(exports.AddressOfNames + i * sizeof nameRva, &nameRva)) return;
-    directories->exportedNames.push_back(image.TextAt(nameRva));
+    result->exportedNames.push_back(image.TextAt(nameRva));
   }
 }
 
 }  // namespace
 
-PeDirectories ReadPeDirectories(const std::wstring& path) {
-  PeDirectories directories;
+PeFile ReadPeFile(const std::wstring& path) {
+  PeFile result;
   std::ifstream file(path.c_str(), std::ios::binary);
-  if (!file.is_open()) return directories;
+  if (!file.is_open()) return result;
   PeImage image(std::vector<char>(std::istreambuf_iterator<char>(file), {}));
-  if (!image.ParseHeaders()) return directories;
-  directories.valid = true;
-  directories.importedLibraries = ImportedLibraries(image);
-  ReadExports(image, &directories);
-  return directories;
+  if (!image.ParseHeaders()) return result;
+  result.valid = true;
+  const IMAGE_OPTIONAL_HEADER64& header = image.OptionalHeader();
+  result.subsystemMajorVersion = header.MajorSubsystemVersion;
+  result.subsystemMinorVersion = header.MinorSubsystemVersion;
+  result.dllCharacteristics = header.DllCharacteristics;
+  result.importedLibraries = ImportedLibraries(image);
+  ReadExports(image, &result);
+  return result;
 }
 
 }  // namespace tavolinix::testing

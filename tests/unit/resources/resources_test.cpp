@@ -1,5 +1,5 @@
 // Reads back what the built Tavolinix.exe carries for the shell and the
-// loader: icon, manifest, version block, imports and exports.
+// loader: icon, manifest, version block, header marks, imports and exports.
 #include <windows.h>
 
 #include <gmock/gmock.h>
@@ -93,6 +93,9 @@ TEST_F(TavolinixResourcesTest, ManifestDeclaresDpiAwarenessLevelAndWindows10) {
   EXPECT_THAT(manifest, HasSubstr(">PerMonitorV2<"));
   EXPECT_THAT(manifest, HasSubstr("level=\"asInvoker\""));
   EXPECT_THAT(manifest, HasSubstr("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\""));
+  // Without it Windows refuses file paths past 260 units whatever the policy.
+  EXPECT_THAT(manifest, HasSubstr(">true</longPathAware>"));
+  EXPECT_THAT(manifest, HasSubstr("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\""));
 }
 
 // The string of the version block's first translation named `name`.
@@ -139,8 +142,18 @@ TEST(TavolinixVersion, FixedAndProductVersions) {
   EXPECT_EQ(VersionString(block, L"ProductVersion"), L"0.4.26+109");
 }
 
+TEST(TavolinixImage, MarkedForWindowsVistaOrLaterAndTerminalServerAware) {
+  const testing::PeFile image = testing::ReadPeFile(TavolinixPath());
+  ASSERT_TRUE(image.valid);
+  // Below 6.0 Windows gives the window legacy frame metrics.
+  EXPECT_GE(image.subsystemMajorVersion, 6u)
+      << image.subsystemMajorVersion << "." << image.subsystemMinorVersion;
+  EXPECT_NE(image.dllCharacteristics & IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE, 0u)
+      << std::hex << image.dllCharacteristics;
+}
+
 TEST(TavolinixImage, ImportsTheEngineAndEveryPluginLibraryByName) {
-  const testing::PeDirectories image = testing::ReadPeDirectories(TavolinixPath());
+  const testing::PeFile image = testing::ReadPeFile(TavolinixPath());
   ASSERT_TRUE(image.valid);
   EXPECT_THAT(
       image.importedLibraries,
@@ -154,7 +167,7 @@ TEST(TavolinixImage, ImportsTheEngineAndEveryPluginLibraryByName) {
 }
 
 TEST(TavolinixImage, ExportsTheFirebaseCoreFunctionsUnderItsOwnName) {
-  const testing::PeDirectories image = testing::ReadPeDirectories(TavolinixPath());
+  const testing::PeFile image = testing::ReadPeFile(TavolinixPath());
   ASSERT_TRUE(image.valid);
   EXPECT_EQ(image.exportModuleName, "Tavolinix.exe");
   EXPECT_THAT(image.exportedNames, Contains("FirebaseCorePluginCApiRegisterWithRegistrar"));

@@ -88,5 +88,20 @@ TEST(SoundPlaybackWithMci, RefusedPathLeavesThePlayingSoundAlone) {
   EXPECT_EQ(OpenDeviceCount(), L"1");
 }
 
+TEST(SoundPlaybackWithMci, CloseNewestSoundLeavesNoDeviceOpen) {
+  ASSERT_TRUE(PlaySoundAsset(kDemoSound));
+  ASSERT_EQ(OpenDeviceCount(), L"1");
+
+  CloseNewestSound();
+
+  EXPECT_FALSE(IsOpen(SoundAliasCounter));
+  EXPECT_EQ(OpenDeviceCount(), L"0");
+  // A second close (the window's destroy hook may run twice) changes nothing,
+  // and the next sound still plays.
+  CloseNewestSound();
+  ASSERT_TRUE(PlaySoundAsset(kDemoSound));
+  EXPECT_EQ(OpenDeviceCount(), L"1");
+}
+
 }  // namespace
 }  // namespace tavolinix

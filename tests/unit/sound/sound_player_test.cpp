@@ -172,7 +172,7 @@ TEST_F(SoundPlayerTest, RefusedPathSendsNothingAndLeavesTheCounter) {
   // One row of each kind; the whole table runs natively on the check itself.
   for (const char* refused :
        {"x.wav\" type waveaudio alias Snd9", "C:\\Windows\\Media\\tada.wav", "\\\\server\\x.wav",
-        "sounds/../../x.wav"}) {
+        "sounds/../../x.wav", "COM1.wav"}) {
     EXPECT_FALSE(PlaySoundAsset(refused, recorder.Platform())) << refused;
   }
   EXPECT_TRUE(recorder.commands.empty());
@@ -189,6 +189,21 @@ TEST_F(SoundPlayerTest, UnreadableExecutablePathPlaysNothing) {
 
   EXPECT_TRUE(recorder.commands.empty());
   EXPECT_EQ(SoundAliasCounter, 4);
+}
+
+TEST_F(SoundPlayerTest, CloseNewestSoundClosesOnlyTheLastAlias) {
+  SoundAliasCounter = 0;
+  RecordingPlatform recorder;
+  CloseNewestSound(recorder.Platform());
+  EXPECT_TRUE(recorder.commands.empty()) << "no sound yet, nothing to close";
+
+  EXPECT_TRUE(PlaySoundAsset("sounds/new_order.mp3", recorder.Platform()));
+  EXPECT_TRUE(PlaySoundAsset("sounds/new_order.mp3", recorder.Platform()));
+  recorder.commands.clear();
+  CloseNewestSound(recorder.Platform());
+
+  EXPECT_EQ(recorder.commands, std::vector<std::wstring>{L"close Snd2"});
+  EXPECT_EQ(SoundAliasCounter, 2) << "closing spends no alias number";
 }
 
 }  // namespace

@@ -218,5 +218,98 @@ INSTANTIATE_TEST_SUITE_P(
                     false}),
     RowName());
 
+// A window that records each SetWindowPos asking for a new frame, with the
+// number of DWM writes made by then.
+class FrameWatchingWindow : public RecordingWindow {
+ public:
+  struct FrameChange {
+    UINT flags;
+    size_t dwmCallsBefore;
+  };
+  std::vector<FrameChange> frameChanges;
+  const DwmCallRecorder* recorder = nullptr;
+
+ protected:
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == WM_WINDOWPOSCHANGING) {
+      const auto* position = reinterpret_cast<const WINDOWPOS*>(lparam);
+      if (position->flags & SWP_FRAMECHANGED) {
+        frameChanges.push_back({position->flags, recorder != nullptr ? recorder->calls.size() : 0});
+      }
+    }
+    return RecordingWindow::HandleMessage(window, message, wparam, lparam);
+  }
+};
+
+struct FrameRedrawCase {
+  const char* name;
+  bool visible;
+  bool settingPresent;
+  UINT message;
+  const wchar_t* text;  // passed as lparam
+  bool redraws;
+};
+
+class LiveThemeChangeFrame : public ::testing::TestWithParam<FrameRedrawCase> {};
+
+TEST_P(LiveThemeChangeFrame, RedrawsTheFrameOfAVisibleWindowAfterTheAttribute) {
+  const FrameRedrawCase& row = GetParam();
+  AppThemeSettingOverride setting;
+  if (row.settingPresent) {
+    setting.SetDword(0);
+  } else {
+    setting.Remove();
+  }
+  const DwmCallRecorder recorder;
+  FrameWatchingWindow window;
+  window.recorder = &recorder;
+  ASSERT_TRUE(window.OpenSmall());
+  if (row.visible) (void)ShowWindow(window.NativeHandle(), SW_SHOWNOACTIVATE);
+  window.frameChanges.clear();
+  const size_t dwmCallsBefore = recorder.calls.size();
+
+  (void)SendMessageW(window.NativeHandle(), row.message, 0, reinterpret_cast<LPARAM>(row.text));
+
+  if (!row.redraws) {
+    EXPECT_TRUE(window.frameChanges.empty());
+    return;
+  }
+  ASSERT_EQ(window.frameChanges.size(), 1u);
+  constexpr UINT kExpected =
+      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+  EXPECT_EQ(window.frameChanges[0].flags & kExpected, kExpected);
+  EXPECT_EQ(window.frameChanges[0].dwmCallsBefore, dwmCallsBefore + 1)
+      << "the frame is redrawn after the attribute is set";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Change, LiveThemeChangeFrame,
+    ::testing::Values(
+        FrameRedrawCase{"ColorizationChanged", true, true, WM_DWMCOLORIZATIONCOLORCHANGED,
+                        nullptr, true},
+        FrameRedrawCase{"ImmersiveColorSet", true, true, WM_SETTINGCHANGE, L"ImmersiveColorSet",
+                        true},
+        FrameRedrawCase{"HiddenWindow", false, true, WM_SETTINGCHANGE, L"ImmersiveColorSet",
+                        false},
+        FrameRedrawCase{"UnreadableSetting", true, false, WM_DWMCOLORIZATIONCOLORCHANGED, nullptr,
+                        false},
+        FrameRedrawCase{"OtherSettingArea", true, true, WM_SETTINGCHANGE, L"Policy", false}),
+    RowName());
+
+TEST(ApplySystemTheme, OpeningRedrawsNoFrameAfterTheAttribute) {
+  AppThemeSettingOverride setting;
+  setting.SetDword(0);
+  const DwmCallRecorder recorder;
+  FrameWatchingWindow window;
+  window.recorder = &recorder;
+
+  ASSERT_TRUE(window.OpenSmall());
+
+  ASSERT_EQ(recorder.calls.size(), 1u);
+  for (const FrameWatchingWindow::FrameChange& change : window.frameChanges) {
+    EXPECT_EQ(change.dwmCallsBefore, 0u) << "frame redrawn after the attribute at creation";
+  }
+}
+
 }  // namespace
 }  // namespace tavolinix
