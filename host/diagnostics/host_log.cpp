@@ -10,8 +10,9 @@
 
 namespace tavolinix {
 
-void HostLog::OpenIfOutputGoesNowhere(bool hasConsole, bool engineRuns, const std::string& firstRecord) {
-  if (hasConsole || StandardErrorIsUsable()) return;
+bool OutputGoesNowhere(bool hasConsole) { return !hasConsole && !StandardErrorIsUsable(); }
+
+void HostLog::Open(bool engineRuns, const std::string& firstRecord) {
   const std::wstring folder = DiagnosticsFolder(L"logs");
   if (folder.empty() || !file.Open(folder, firstRecord.c_str())) return;
   RedirectStandardOutputTo(file.Handle(), engineRuns);

@@ -18,13 +18,11 @@ class HostLog {
   HostLog(const HostLog&) = delete;
   HostLog& operator=(const HostLog&) = delete;
 
-  // Opens the log, recording `firstRecord`, only when the process has
-  // neither a console nor a usable standard error (a till started from the
-  // Start menu, a shortcut or autostart); then points standard output and
-  // error at it, the engine's too when `engineRuns`. With a console, or with
-  // standard error going to a file or a pipe, nothing changes. A log that
-  // cannot be created or written leaves the process exactly as without one.
-  void OpenIfOutputGoesNowhere(bool hasConsole, bool engineRuns, const std::string& firstRecord);
+  // Opens the log, recording `firstRecord`, and points standard output and
+  // error at it, the engine's too when `engineRuns`. Call it only when
+  // OutputGoesNowhere. A log that cannot be created or written leaves the
+  // process exactly as without one.
+  void Open(bool engineRuns, const std::string& firstRecord);
 
   bool IsOpen() const { return file.IsOpen(); }
   const LogFile& File() const { return file; }
@@ -35,6 +33,11 @@ class HostLog {
  private:
   LogFile file;
 };
+
+// Returns true when the process has neither a console nor a usable standard
+// error: a till started from the Start menu, a shortcut or autostart. With a
+// console, or with standard error going to a file or a pipe, no log is kept.
+bool OutputGoesNowhere(bool hasConsole);
 
 // Returns the product version of the running executable, from its version
 // block ("?" when it has none).

@@ -34,12 +34,15 @@ constexpr int kExitAfterLoop = 0;
 constexpr int kExitWindowFailed = 1;
 constexpr int kExitNoReadyInstance = 1;
 
-// Returns the log's first record: the version, the executable and how many
-// arguments it got (never their text).
-std::string StartRecord(std::size_t argumentCount) {
-  return tavolinix::StartRecord(tavolinix::ExecutableProductVersion(),
-                                tavolinix::WideToUtf8(tavolinix::ModuleFilePath(nullptr).c_str()),
-                                argumentCount);
+// Opens the log when output would go nowhere, with the start record first:
+// the version, the executable and how many arguments it got (never their
+// text). Costs nothing more where there is no log, on the handoff's fast path
+// in particular.
+void OpenLogWhereNeeded(tavolinix::HostLog& log, bool hasConsole, bool engineRuns) {
+  if (!tavolinix::OutputGoesNowhere(hasConsole)) return;
+  log.Open(engineRuns, tavolinix::StartRecord(tavolinix::ExecutableProductVersion(),
+                                              tavolinix::WideToUtf8(tavolinix::ModuleFilePath(nullptr).c_str()),
+                                              tavolinix::CommandLineArgumentsUtf8().size()));
 }
 
 // Says on standard error why a launch that found no ready instance gives up.
@@ -52,9 +55,8 @@ void ReportNoReadyInstance() {
 
 // Ends a launch that handed over or gave up: it touches no console, COM or
 // window of its own, and records what it did when output goes to the log.
-int EndWithoutStarting(const tavolinix::LaunchDecision& decision, std::size_t argumentCount,
-                       tavolinix::HostLog& log) {
-  log.OpenIfOutputGoesNowhere(/*hasConsole=*/false, /*engineRuns=*/false, StartRecord(argumentCount));
+int EndWithoutStarting(const tavolinix::LaunchDecision& decision, tavolinix::HostLog& log) {
+  OpenLogWhereNeeded(log, /*hasConsole=*/false, /*engineRuns=*/false);
   log.Record(tavolinix::DecisionRecord(decision));
   int exitCode = kExitAfterHandoff;
   if (decision.outcome == tavolinix::LaunchDecision::Outcome::kNoReadyInstance) {
@@ -80,7 +82,7 @@ bool PrepareConsole() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // The arguments are read again from GetCommandLineW; the show state is the
   // window's own decision once the first frame is drawn.
-  std::vector<std::string> arguments = tavolinix::CommandLineArgumentsUtf8();
+
   // Lives as long as the process: the crash handler records into it.
   static tavolinix::HostLog log;
 
@@ -89,16 +91,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   tavolinix::SingleInstanceLock lock;
   const tavolinix::LaunchDecision decision = tavolinix::DecideLaunch(kWindowTitle, lock);
   if (decision.outcome != tavolinix::LaunchDecision::Outcome::kStartHere) {
-    return EndWithoutStarting(decision, arguments.size(), log);
+    return EndWithoutStarting(decision, log);
   }
 
   const bool hasConsole = PrepareConsole();
-  log.OpenIfOutputGoesNowhere(hasConsole, /*engineRuns=*/true, StartRecord(arguments.size()));
+  OpenLogWhereNeeded(log, hasConsole, /*engineRuns=*/true);
   log.Record(tavolinix::DecisionRecord(decision));
   tavolinix::InstallCrashDumps(log.File());
   tavolinix::ComApartment apartment;
 
   tavolinix::LaunchBundle bundle(kDataDirectory);
+  std::vector<std::string> arguments = tavolinix::CommandLineArgumentsUtf8();
   bundle.entrypointArguments = std::move(arguments);
 
   tavolinix::FlutterWindow window(bundle);
