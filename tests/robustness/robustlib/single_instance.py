@@ -48,6 +48,15 @@ def start_launches(context, folder, case: str, count: int) -> list:
             for index in range(1, count + 1)]
 
 
+def start_slow_owner(context, data: dict, folder, case: str, deadline: Deadline) -> HostProcess:
+    """Starts an instance whose first frame is held back longer than a
+    launch's readiness bound, and waits until it owns the lock (its view exists)."""
+    owner = HostProcess.start(context, "owner", folder, [], arguments=[argument(case, "owner")],
+                              first_frame_delay_ms=data["stuck_first_frame_delay_ms"])
+    wait_until(lambda: owner.of_type("view"), deadline, "the owner's view")
+    return owner
+
+
 def settle(launches: list, deadline: Deadline):
     """Waits until every launch has ended or drawn its first frame."""
     wait_until(lambda: all(not launch.running() or launch.of_type("frame") for launch in launches),
@@ -79,10 +88,7 @@ def check_outcomes(launches: list, instances: list, case: str) -> list:
 def owner_killed(context, data: dict, folder, deadline: Deadline) -> list:
     """The owner dies (SIGKILL) before it is ready while launches wait: one of
     them takes the abandoned lock and starts, the rest hand over to it."""
-    owner = HostProcess.start(context, "owner", folder, [],
-                              arguments=[argument("killed", "owner")],
-                              first_frame_delay_ms=data["stuck_first_frame_delay_ms"])
-    wait_until(lambda: owner.of_type("view"), deadline, "the owner's view")
+    owner = start_slow_owner(context, data, folder, "killed", deadline)
     launches = start_launches(context, folder, "killed", data["waiting_launches"])
     time.sleep(REACH_THE_WAIT_SECONDS)
     owner.stop()
@@ -141,10 +147,7 @@ def blocked_instance(context, data: dict, folder, deadline: Deadline) -> list:
 def stuck_owner(context, data: dict, folder, deadline: Deadline) -> list:
     """The owner never becomes ready within a launch's bound: the launch
     starts nothing, says why on standard error and exits 1."""
-    owner = HostProcess.start(context, "owner", folder, [],
-                              arguments=[argument("stuck", "owner")],
-                              first_frame_delay_ms=data["stuck_first_frame_delay_ms"])
-    wait_until(lambda: owner.of_type("view"), deadline, "the owner's view")
+    owner = start_slow_owner(context, data, folder, "stuck", deadline)
     second = HostProcess.start(context, "second", folder, [],
                                arguments=[argument("stuck", "second")])
     problems = []

@@ -5,16 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "host/common/unique_handle.h"
 #include "host/entry/com_apartment.h"
 #include "host/entry/launch_bundle.h"
 #include "host/entry/message_loop.h"
 #include "host/flutter_window/flutter_window.h"
+#include "tests/unit/support/on_other_thread.h"
 #include "tests/unit/support/standin_session.h"
 
 namespace tavolinix {
 namespace {
 
+using testing_support::OnOtherThread;
 using testing_support::PumpUntil;
 using testing_support::StandinSession;
 
@@ -25,23 +26,9 @@ int ApartmentType() {
   return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? static_cast<int>(type) : -1;
 }
 
-// Runs `body` on a fresh thread (in no apartment yet) and waits for it.
-template <typename Body>
-void OnFreshThread(Body body) {
-  struct Call {
-    static DWORD WINAPI Run(void* parameter) {
-      (*static_cast<Body*>(parameter))();
-      return 0;
-    }
-  };
-  UniqueKernelHandle thread(CreateThread(nullptr, 0, &Call::Run, &body, 0, nullptr));
-  ASSERT_TRUE(thread);
-  ASSERT_EQ(WaitForSingleObject(thread.Get(), 10000), WAIT_OBJECT_0);
-}
-
 TEST(ComApartment, LeavesOnlyTheApartmentItEntered) {
   int typeInside = -2, typeAfter = -2;
-  OnFreshThread([&] {
+  OnOtherThread([&] {
     ComApartment apartment;
     typeInside = ApartmentType();
     apartment.Leave();
@@ -54,7 +41,7 @@ TEST(ComApartment, LeavesOnlyTheApartmentItEntered) {
   // Someone else's multithreaded apartment on the thread: entering fails,
   // and leaving must not end the other apartment.
   bool entered = true;
-  OnFreshThread([&] {
+  OnOtherThread([&] {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     {
       ComApartment apartment;

@@ -9,25 +9,13 @@
 #include "host/common/unique_handle.h"
 #include "host/entry/single_instance_lock.h"
 #include "host/flutter_window/handoff_readiness.h"
+#include "tests/unit/support/on_other_thread.h"
 
 namespace tavolinix {
 namespace {
 
+using testing_support::OnOtherThread;
 using UniqueWindow = UniqueHandle<HWND, &DestroyWindow>;
-
-// Runs `body` on a thread of its own and waits for it to end.
-template <typename Body>
-void OnOtherThread(Body body) {
-  struct Call {
-    static DWORD WINAPI Run(void* parameter) {
-      (*static_cast<Body*>(parameter))();
-      return 0;
-    }
-  };
-  UniqueKernelHandle thread(CreateThread(nullptr, 0, &Call::Run, &body, 0, nullptr));
-  ASSERT_TRUE(thread);
-  ASSERT_EQ(WaitForSingleObject(thread.Get(), 10000), WAIT_OBJECT_0);
-}
 
 TEST(SingleInstanceLock, OneOwnerAtATimeAndReleasedWhenTheOwnerGoes) {
   auto first = std::make_unique<SingleInstanceLock>();
