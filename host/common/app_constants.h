@@ -18,6 +18,11 @@ constexpr UINT kTrayIconId = 1;
 constexpr UINT kMenuOpenAppId = 40001;
 constexpr UINT kMenuExitId = 40002;
 
+// The named mutex of the one full instance on a desktop: the entry owns it
+// as the single-instance lock, the main window keeps it open.
+inline constexpr wchar_t kSingleInstanceLockName[] =
+    L"Tavolinix_SingleInstance_{B8F3E2A1-7C4D-4E5F-9A1B-3D2C1E0F8A7B}";
+
 static_assert(kTrayCallbackMessage == 0x8001);
 
 }  // namespace tavolinix

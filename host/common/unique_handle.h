@@ -49,6 +49,14 @@ using UniqueMenu = UniqueHandle<HMENU, &DestroyMenu>;
 using UniqueIcon = UniqueHandle<HICON, &DestroyIcon>;
 using UniqueModule = UniqueHandle<HMODULE, &FreeLibrary>;
 using UniqueLocalMemory = UniqueHandle<HLOCAL, &LocalFree>;
+using UniqueFindHandle = UniqueHandle<HANDLE, &FindClose>;
+
+// NOTE: CreateFileW and FindFirstFileW report failure as INVALID_HANDLE_VALUE,
+// not null; their result goes through this before an owner takes it, so that
+// a failure reads as "no handle".
+inline HANDLE NullIfInvalid(HANDLE handle) noexcept {
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
 
 }  // namespace tavolinix
 

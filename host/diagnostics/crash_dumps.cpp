@@ -4,10 +4,10 @@
 #include <dbghelp.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <string>
 #include <vector>
 
+#include "host/common/unique_handle.h"
 #include "host/diagnostics/diagnostics_folders.h"
 
 namespace tavolinix {
@@ -41,45 +41,15 @@ struct CrashState {
 };
 CrashState state;
 
-// Appends `text` to `buffer` (capacity `capacity`) at `length`, cut to fit.
-void Append(wchar_t* buffer, std::size_t capacity, std::size_t& length, const wchar_t* text) {
-  for (; *text != L'\0' && length + 1 < capacity; ++text) buffer[length++] = *text;
-  buffer[length] = L'\0';
-}
-
-void AppendNumber(wchar_t* buffer, std::size_t capacity, std::size_t& length, unsigned value, int width) {
-  wchar_t digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
-    value /= 10;
-  } while (value != 0 && count < 10);
-  for (int pad = count; pad < width; ++pad) Append(buffer, capacity, length, L"0");
-  wchar_t one[2] = {L'\0', L'\0'};
-  while (count > 0) {
-    one[0] = digits[--count];
-    Append(buffer, capacity, length, one);
-  }
-}
-
 // Writes "<folder>\tavolinix-YYYYMMDD-HHMMSS-<pid>.dmp" into `path`.
 void DumpPath(wchar_t (&path)[kPathCapacity]) {
   SYSTEMTIME now;
   GetSystemTime(&now);
-  std::size_t length = 0;
-  path[0] = L'\0';
-  Append(path, kPathCapacity, length, state.folder);
-  Append(path, kPathCapacity, length, L"\\tavolinix-");
-  AppendNumber(path, kPathCapacity, length, now.wYear, 4);
-  AppendNumber(path, kPathCapacity, length, now.wMonth, 2);
-  AppendNumber(path, kPathCapacity, length, now.wDay, 2);
-  Append(path, kPathCapacity, length, L"-");
-  AppendNumber(path, kPathCapacity, length, now.wHour, 2);
-  AppendNumber(path, kPathCapacity, length, now.wMinute, 2);
-  AppendNumber(path, kPathCapacity, length, now.wSecond, 2);
-  Append(path, kPathCapacity, length, L"-");
-  AppendNumber(path, kPathCapacity, length, GetCurrentProcessId(), 1);
-  Append(path, kPathCapacity, length, L".dmp");
+  // wsprintfW formats into the caller's buffer without touching the heap;
+  // installation made sure that the folder leaves room for the name.
+  (void)wsprintfW(path, L"%s\\tavolinix-%04u%02u%02u-%02u%02u%02u-%lu.dmp", state.folder, now.wYear,
+                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                  static_cast<unsigned long>(GetCurrentProcessId()));
 }
 
 // Records "crash: exception 0x…; minidump <path>" in the log, or on standard
@@ -96,8 +66,8 @@ void RecordDump(DWORD exceptionCode, const wchar_t* path, bool written) {
     (void)state.log->Record(text);
     return;
   }
+  // Without standard error both writes fail, and the path is lost.
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
   DWORD ignored = 0;
   (void)WriteFile(error, text, static_cast<DWORD>(lstrlenA(text)), &ignored, nullptr);
   (void)WriteFile(error, "\n", 1, &ignored, nullptr);
@@ -107,13 +77,14 @@ void WriteDump() {
   wchar_t path[kPathCapacity];
   DumpPath(path);
   bool written = false;
-  const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
+  UniqueKernelHandle file(
+      NullIfInvalid(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (file) {
     MINIDUMP_EXCEPTION_INFORMATION exception{state.threadId, state.exception, FALSE};
     // Threads and their stacks, no full memory: small enough to mail.
-    written = state.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal, &exception,
-                              nullptr, nullptr) != FALSE;
-    (void)CloseHandle(file);
+    written = state.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), MiniDumpNormal,
+                              &exception, nullptr, nullptr) != FALSE;
+    file.Reset();
     if (!written) (void)DeleteFileW(path);  // a half-written dump only misleads
   }
   RecordDump(state.exception->ExceptionRecord->ExceptionCode, path, written);
@@ -146,13 +117,12 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
 // the time, so their order is the dumps' age.
 void PruneDumps(const std::wstring& folder, int keep) {
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((folder + L"\\tavolinix-*.dmp").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  const UniqueFindHandle search(NullIfInvalid(FindFirstFileW((folder + L"\\tavolinix-*.dmp").c_str(), &found)));
+  if (!search) return;
   std::vector<std::wstring> names;
   do {
     names.emplace_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  (void)FindClose(search);
+  } while (FindNextFileW(search.Get(), &found));
   std::sort(names.begin(), names.end());
   const std::size_t excess = names.size() > static_cast<std::size_t>(keep) ? names.size() - keep : 0;
   for (std::size_t i = 0; i < excess; ++i) {

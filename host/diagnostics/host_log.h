@@ -39,10 +39,6 @@ class HostLog {
 // console, or with standard error going to a file or a pipe, no log is kept.
 bool OutputGoesNowhere(bool hasConsole);
 
-// Returns the product version of the running executable, from its version
-// block ("?" when it has none).
-std::string ExecutableProductVersion();
-
 }  // namespace tavolinix
 
 #endif  // TAVOLINIX_HOST_DIAGNOSTICS_HOST_LOG_H_

@@ -1,5 +1,6 @@
 #include "host/diagnostics/log_file.h"
 
+#include "host/common/named_mutex_lock.h"
 #include "host/diagnostics/log_line.h"
 
 namespace tavolinix {
@@ -25,9 +26,9 @@ UniqueKernelHandle OpenForAppending(const std::wstring& path) {
   // FILE_SHARE_DELETE lets another process rotate the file while this one
   // has it open; FILE_APPEND_DATA without FILE_WRITE_DATA makes every write
   // an append.
-  return UniqueKernelHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return UniqueKernelHandle(NullIfInvalid(CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
 // Returns the size of the file at `path`, 0 when it cannot be read.
@@ -36,27 +37,6 @@ std::uint64_t SizeOf(const std::wstring& path) {
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
-
-// Holds the rotation lock for a scope, if it could be had.
-class RotationLock {
- public:
-  RotationLock() : mutex(CreateMutexW(nullptr, FALSE, kRotationLockName)) {
-    if (!mutex) return;
-    const DWORD waited = WaitForSingleObject(mutex.Get(), kRotationLockWaitMs);
-    // An abandoned lock is a process that died mid-rotation: take it over.
-    owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-  }
-  ~RotationLock() {
-    if (owned) (void)ReleaseMutex(mutex.Get());
-  }
-  RotationLock(const RotationLock&) = delete;
-  RotationLock& operator=(const RotationLock&) = delete;
-  bool Owned() const { return owned; }
-
- private:
-  UniqueKernelHandle mutex;
-  bool owned = false;
-};
 
 LogTime Now() {
   SYSTEMTIME now;
@@ -69,8 +49,9 @@ LogTime Now() {
 bool LogFile::Open(const std::wstring& logFolder, const char* firstRecord) {
   folder = logFolder;
   {
-    const RotationLock lock;
-    if (lock.Owned() && SizeOf(KeptFile(0)) >= kLogRotationBytes) Rotate();
+    NamedMutexLock lock(kRotationLockName);
+    // An abandoned lock is a process that died mid-rotation: taken over.
+    if (lock.TryAcquire(kRotationLockWaitMs) && SizeOf(KeptFile(0)) >= kLogRotationBytes) Rotate();
     file = OpenForAppending(KeptFile(0));
   }
   if (!file) return false;
@@ -95,9 +76,9 @@ void LogFile::RotateIfFull() {
   if (!GetFileSizeEx(file.Get(), &size) || static_cast<std::uint64_t>(size.QuadPart) < kLogRotationBytes) {
     return;
   }
-  const RotationLock lock;
+  NamedMutexLock lock(kRotationLockName);
   // Another process may have rotated meanwhile: look at the name, not the handle.
-  if (lock.Owned() && SizeOf(KeptFile(0)) >= kLogRotationBytes) Rotate();
+  if (lock.TryAcquire(kRotationLockWaitMs) && SizeOf(KeptFile(0)) >= kLogRotationBytes) Rotate();
   UniqueKernelHandle fresh = OpenForAppending(KeptFile(0));
   // Without a fresh file this process goes on in the rotated one.
   if (fresh) file = std::move(fresh);

@@ -43,21 +43,19 @@ class LineBuilder {
 
 std::size_t FormatLogLine(char* buffer, std::size_t capacity, const LogTime& time,
                           std::uint32_t processId, const char* text) {
+  // The timestamp's fields in order, each with its width and what follows it.
+  const struct {
+    int value;
+    int width;
+    const char* after;
+  } timestamp[] = {{time.year, 4, "-"},  {time.month, 2, "-"},  {time.day, 2, "T"},
+                   {time.hour, 2, ":"},  {time.minute, 2, ":"}, {time.second, 2, "."},
+                   {time.millisecond, 3, "Z [pid "}};
   LineBuilder line(buffer, capacity);
-  line.Number(static_cast<std::uint32_t>(time.year), 4);
-  line.Char('-');
-  line.Number(static_cast<std::uint32_t>(time.month), 2);
-  line.Char('-');
-  line.Number(static_cast<std::uint32_t>(time.day), 2);
-  line.Char('T');
-  line.Number(static_cast<std::uint32_t>(time.hour), 2);
-  line.Char(':');
-  line.Number(static_cast<std::uint32_t>(time.minute), 2);
-  line.Char(':');
-  line.Number(static_cast<std::uint32_t>(time.second), 2);
-  line.Char('.');
-  line.Number(static_cast<std::uint32_t>(time.millisecond), 3);
-  line.Text("Z [pid ");
+  for (const auto& field : timestamp) {
+    line.Number(static_cast<std::uint32_t>(field.value), field.width);
+    line.Text(field.after);
+  }
   line.Number(processId, 1);
   line.Text("] ");
   line.Text(text);

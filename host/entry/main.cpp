@@ -21,6 +21,7 @@
 #include "host/entry/text_utils.h"
 #include "host/flutter_window/flutter_window.h"
 #include "host/sound/module_path.h"
+#include "resources/version.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr int kExitNoReadyInstance = 1;
 // in particular.
 void OpenLogWhereNeeded(tavolinix::HostLog& log, bool hasConsole, bool engineRuns) {
   if (!tavolinix::OutputGoesNowhere(hasConsole)) return;
-  log.Open(engineRuns, tavolinix::StartRecord(tavolinix::ExecutableProductVersion(),
+  log.Open(engineRuns, tavolinix::StartRecord(TAVOLINIX_VERSION_TEXT,
                                               tavolinix::WideToUtf8(tavolinix::ModuleFilePath(nullptr).c_str()),
                                               tavolinix::CommandLineArgumentsUtf8().size()));
 }

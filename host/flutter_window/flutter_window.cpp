@@ -2,6 +2,7 @@
 // window's messages, and shutting everything down before the window goes.
 #include "host/flutter_window/flutter_window.h"
 
+#include <optional>
 #include <utility>
 
 #include "host/common/app_constants.h"
@@ -15,8 +16,6 @@ namespace tavolinix {
 namespace {
 
 constexpr char kWindowChannelName[] = "app.tavolinix/window";
-constexpr wchar_t kInstanceMutexName[] =
-    L"Tavolinix_SingleInstance_{B8F3E2A1-7C4D-4E5F-9A1B-3D2C1E0F8A7B}";
 
 }  // namespace
 
@@ -59,7 +58,7 @@ bool FlutterWindow::AfterCreate() {
   // The process entry owns this mutex as the single-instance lock; this
   // handle only keeps the named object open while the window runs. A failure
   // here must not stop the till.
-  instanceMutex.Reset(CreateMutexW(nullptr, FALSE, kInstanceMutexName));
+  instanceMutex.Reset(CreateMutexW(nullptr, FALSE, kSingleInstanceLockName));
   (void)RegisterApplicationRestart(nullptr, 0);
 
   // The window was created hidden; show it once the engine has a frame, so
@@ -74,13 +73,10 @@ bool FlutterWindow::AfterCreate() {
 
 LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // The engine and its plugins see every message first.
-  if (viewController) {
-    if (const auto handled = viewController->HandleTopLevelWindowProc(window, message, wparam, lparam)) {
-      EndWithSession(message, wparam);
-      return *handled;
-    }
-  }
+  std::optional<LRESULT> handled;
+  if (viewController) handled = viewController->HandleTopLevelWindowProc(window, message, wparam, lparam);
   EndWithSession(message, wparam);
+  if (handled) return *handled;
   if (message == TaskbarCreatedMessage()) {
     RestoreTrayIcon();
     return Win32Window::HandleMessage(window, message, wparam, lparam);
