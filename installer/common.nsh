@@ -6,9 +6,19 @@
 ; The install's own list: one path relative to the install folder a line,
 ; UTF-16LE. The uninstaller removes what it names and nothing else.
 !define FILE_LIST "installed-files.txt"
-; New files are written here first, inside the install folder so that moving
-; them into place is a rename on the same volume.
-!define STAGING_DIR ".setup-staging"
+; This run's own folder inside the install folder, so that every move of the
+; commit is a rename on the same volume: the new files written first
+; (staged), the files they replace or drop set aside, the moved-in files a
+; rollback takes out, the journal, and the recovery program with its task.
+!define RUN_DIR ".setup"
+!define STAGING_DIR "${RUN_DIR}\staged"
+!define ASIDE_DIR "${RUN_DIR}\aside"
+; Written before the first rename of a commit, removed after its last step:
+; its presence tells the next run that a commit was interrupted. One line a
+; file, in the order of the commit: "D path" a file the new build drops,
+; "R path" a file it replaces, "A path" a file it adds; "C" once every file
+; is in place.
+!define JOURNAL "${RUN_DIR}\journal.txt"
 !define SHORTCUT_NAME "Tavolinix.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavolinix"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
@@ -18,14 +28,35 @@
 !define EXIT_BAD_FOLDER 3
 !define EXIT_FILES_IN_USE 4
 !define EXIT_WRITE_FAILED 5
+; What deployment tools read as success with a restart pending.
+!define EXIT_RESTART_NEEDED 3010
+
+; MoveFileExW flags.
+!define MOVEFILE_REPLACE_EXISTING 0x1
+!define MOVEFILE_DELAY_UNTIL_REBOOT 0x4
+!define MOVEFILE_WRITE_THROUGH 0x8
+
+; Ends the install or uninstall with CODE, logged with its reason.
+!macro FAIL CODE MESSAGE
+  ${Log} "${MESSAGE} (exit code ${CODE})"
+  SetErrorLevel ${CODE}
+  Abort "${MESSAGE}"
+!macroend
+
+!macro FAIL_WRITE MESSAGE
+  !insertmacro FAIL ${EXIT_WRITE_FAILED} "${MESSAGE}"
+!macroend
 
 ; The shared functions exist twice: NSIS keeps the uninstaller's ("un.")
 ; apart from the installer's.
 !macro DEFINE_COMMON_FUNCTIONS UN
 
 ; Calls the function at address $R6 once for every line of the list file $R7,
-; with the line (no line end) in $R9. Uses $R5; the callee may use $0-$4.
+; with the line (no line end) in $R9. The callee stops the walk by setting
+; $R3 (cleared here first), which the caller then reads. Uses $R5; the callee
+; may use $0-$4.
 Function ${UN}ForEachListedFile
+  StrCpy $R3 ""
   ClearErrors
   FileOpen $R5 "$R7" r
   ${If} ${Errors}
@@ -49,12 +80,12 @@ Function ${UN}ForEachListedFile
     ${If} $R9 != ""
       Call $R6
     ${EndIf}
-  ${Loop}
+  ${LoopUntil} $R3 != ""
   FileClose $R5
 FunctionEnd
 
 ; Removes the folders above $INSTDIR\$R9 up to the install folder, each only
-; when it is empty. Uses $0-$3.
+; when it is empty. Uses $1-$3.
 Function ${UN}RemoveEmptyParents
   StrCpy $1 $R9
   ${Do}

@@ -1,14 +1,12 @@
 ; The install's steps, in the order the section runs them. Nothing in the
 ; install folder changes until every new file has been written to the staging
-; folder; each file is then moved into place whole.
+; folder; the commit (commit.nsh) then moves them into place, all or none.
 
+!insertmacro DEFINE_LOG_FUNCTIONS ""
 !insertmacro DEFINE_COMMON_FUNCTIONS ""
 !insertmacro DEFINE_RUNNING_APP_FUNCTIONS ""
-
-!macro FAIL_WRITE MESSAGE
-  SetErrorLevel ${EXIT_WRITE_FAILED}
-  Abort "${MESSAGE}"
-!macroend
+!insertmacro DEFINE_RECOVERY_TASK_FUNCTIONS ""
+!insertmacro DEFINE_COMMIT_FUNCTIONS ""
 
 !macro NOTE_SHIPPED_FILE_IF_HELD REL SOURCE
   StrCpy $R9 "${REL}"
@@ -27,7 +25,7 @@ Function EnsureFilesFree
   StrCpy $R7 "$INSTDIR\${FILE_LIST}"
   GetFunctionAddress $R6 NoteHeldListedFile
   Call ForEachListedFile
-  !insertmacro FAIL_OR_RETRY_IF_HELD retry
+  !insertmacro FAIL_OR_RETRY_IF_HELD "" retry
 FunctionEnd
 
 !macro STAGE_DIR REL
@@ -42,10 +40,11 @@ FunctionEnd
   FileWriteUTF16LE $0 "${REL}$\r$\n"
 !macroend
 
-; Writes the new build and its list into the staging folder. A file that
-; cannot be written aborts here (AllowSkipFiles off), before any change.
+; Writes the new build, its list and its uninstaller into the staging
+; folder. A file that cannot be written aborts here (AllowSkipFiles off),
+; before any change.
 Function StagePayload
-  RMDir /r "$INSTDIR\${STAGING_DIR}"
+  ${Log} "Writing the new files to $INSTDIR\${STAGING_DIR}."
   ClearErrors
   CreateDirectory "$INSTDIR\${STAGING_DIR}"
   !insertmacro FOR_EACH_SHIPPED_DIR STAGE_DIR
@@ -57,69 +56,36 @@ Function StagePayload
   FileOpen $0 "$INSTDIR\${STAGING_DIR}\${FILE_LIST}" w
   !insertmacro FOR_EACH_SHIPPED_FILE WRITE_LIST_LINE
   FileClose $0
+  WriteUninstaller "$INSTDIR\${STAGING_DIR}\${UNINSTALLER}"
   ${If} ${Errors}
-    !insertmacro FAIL_WRITE "Could not write the list of installed files."
+    !insertmacro FAIL_WRITE "Could not write the list of installed files or the uninstaller."
   ${EndIf}
 FunctionEnd
 
-; Callback of ForEachListedFile over the old list.
-Function DropIfNotShipped
-  ${IfNot} ${FileExists} "$INSTDIR\${STAGING_DIR}\$R9"
-  ${AndIf} ${FileExists} "$INSTDIR\$R9"
-    ClearErrors
-    Delete "$INSTDIR\$R9"
-    ${If} ${Errors}
-      !insertmacro FAIL_WRITE "Could not remove $INSTDIR\$R9."
-    ${EndIf}
-    Call RemoveEmptyParents
-  ${EndIf}
+; A held file found by the check or by the commit is retried from the check.
+Function InstallFiles
+  Goto commit
+  check_again:
+  Call EnsureFilesFree
+  commit:
+  Call CommitPayload
+  !insertmacro FAIL_OR_RETRY_IF_HELD "" check_again
 FunctionEnd
 
-; An upgrade removes what the old build had and the new one does not ship.
-Function DropFilesNoLongerShipped
-  StrCpy $R7 "$INSTDIR\${FILE_LIST}"
-  GetFunctionAddress $R6 DropIfNotShipped
-  Call ForEachListedFile
-FunctionEnd
-
-Function CommitStagedFile
-  ; MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH: the old file is
-  ; replaced by the whole new one in one rename.
-  System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${STAGING_DIR}\$R9", w "$INSTDIR\$R9", i 0x9) i.r0'
-  ${If} $0 = 0
-    !insertmacro FAIL_WRITE "Could not put $INSTDIR\$R9 in place."
-  ${EndIf}
-FunctionEnd
-
-!macro COMMIT_DIR REL
-  CreateDirectory "$INSTDIR\${REL}"
-!macroend
-
-!macro COMMIT_FILE REL SOURCE
-  StrCpy $R9 "${REL}"
-  Call CommitStagedFile
-!macroend
-
-Function CommitPayload
-  !insertmacro FOR_EACH_SHIPPED_DIR COMMIT_DIR
-  !insertmacro FOR_EACH_SHIPPED_FILE COMMIT_FILE
-  StrCpy $R9 "${FILE_LIST}"
-  Call CommitStagedFile
-  RMDir /r "$INSTDIR\${STAGING_DIR}"
-FunctionEnd
-
-Function WriteUninstallerAndEntry
+; Written once the files are committed: a failed upgrade leaves the earlier
+; entry.
+Function WriteUninstallEntry
   ClearErrors
-  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${APP_EXE},0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
   ; NOTE: _?= runs the uninstaller in place: without it NSIS copies the
   ; uninstaller to the temporary folder, starts the copy and returns at once,
-  ; so a caller could neither wait for it nor see its exit code.
+  ; so a caller could neither wait for it nor see its exit code; and where
+  ; programs may not run from the temporary folder, it would not run at all.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}" _?=$INSTDIR'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${PAYLOAD_KB}
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
@@ -128,7 +94,7 @@ Function WriteUninstallerAndEntry
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "DesktopShortcut" $DesktopShortcut
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "AutoStart" $AutoStart
   ${If} ${Errors}
-    !insertmacro FAIL_WRITE "Could not write the uninstaller or its entry."
+    !insertmacro FAIL_WRITE "Could not write the uninstall entry."
   ${EndIf}
 FunctionEnd
 
@@ -152,5 +118,13 @@ Function WriteShortcuts
   ${EndIf}
   ${If} ${Errors}
     !insertmacro FAIL_WRITE "Could not write the shortcuts or the start-up entry."
+  ${EndIf}
+FunctionEnd
+
+; The installer never starts Tavolinix: it would run as the administrator,
+; or as SYSTEM under a deployment agent.
+Function NoteClosedApp
+  ${If} $ClosedApp = 1
+    ${Log} "Tavolinix was closed for the upgrade; it stays closed until a user starts it or signs in again."
   ${EndIf}
 FunctionEnd

@@ -9,10 +9,14 @@ command makes Tavolinix-<version>-setup.exe.
 
 Signing: with TAVOLINIX_SIGN_CERT and TAVOLINIX_SIGN_KEY (PEM files) set,
 Tavolinix.exe, the installer and its uninstaller are Authenticode-signed with
-osslsigncode (installer/sign).
+osslsigncode (installer/sign), with an RFC 3161 timestamp from the server that
+TAVOLINIX_SIGN_TIMESTAMP_URL names. A release is signed only with a timestamp:
+without one its signatures would turn invalid when the certificate expires.
 
 Usage: package.py --dist DIR --out-dir DIR --work-dir DIR --version V
-                  --file-version N.N.N.N --icon ICO [--kind]
+                  --file-version N.N.N.N --icon ICO [--define NAME=VALUE]... [--kind]
+--define passes a define on to makensis; the TAVOLINIX_TEST_* ones make
+test-only installers and are refused for a release.
 --kind prints "demo" or "release" and builds nothing.
 """
 import argparse
@@ -29,6 +33,8 @@ STANDIN_MARK = "TavolinixStandIn"
 # make_demo_bundle.py writes this placeholder in place of the application library.
 DEMO_BUNDLE_MARK = b"Tavolinix demo"
 SIGN_VARIABLES = ("TAVOLINIX_SIGN_CERT", "TAVOLINIX_SIGN_KEY")
+TIMESTAMP_VARIABLE = "TAVOLINIX_SIGN_TIMESTAMP_URL"
+TEST_DEFINE_PREFIX = "TAVOLINIX_TEST_"
 
 
 def parse_arguments():
@@ -39,6 +45,8 @@ def parse_arguments():
     parser.add_argument("--version", required=True, help='e.g. "0.4.26+109"')
     parser.add_argument("--file-version", required=True, help='e.g. "0.4.26.109"')
     parser.add_argument("--icon", type=pathlib.Path, required=True)
+    parser.add_argument("--define", action="append", default=[], metavar="NAME=VALUE",
+                        help="a define for makensis (TAVOLINIX_TEST_* only for a demo)")
     parser.add_argument("--kind", action="store_true",
                         help='print "demo" or "release" and build nothing')
     return parser.parse_args()
@@ -97,6 +105,27 @@ def signing_command():
     return str(HERE / "sign")
 
 
+def extra_defines(given: list, demo: bool) -> dict:
+    """Returns the --define arguments as a dict; exits on a malformed one, and
+    on a test-only define for a release."""
+    defines = {}
+    for item in given:
+        name, equals, value = item.partition("=")
+        if not equals or not name.isidentifier():
+            sys.exit(f"package: --define wants NAME=VALUE, got {item!r}")
+        if name.startswith(TEST_DEFINE_PREFIX) and not demo:
+            sys.exit(f"package: {name} makes a test-only installer: refused for a release")
+        defines[name] = value
+    return defines
+
+
+def refuse_release_signing_without_timestamp(sign, demo: bool) -> None:
+    """A release signature without a timestamp dies with the certificate."""
+    if sign and not demo and not os.environ.get(TIMESTAMP_VARIABLE):
+        sys.exit(f"package: a release is signed only with an RFC 3161 timestamp: set "
+                 f"{TIMESTAMP_VARIABLE} to the certificate authority's timestamp server")
+
+
 def main() -> int:
     arguments = parse_arguments()
     dist = arguments.dist.resolve()
@@ -109,6 +138,8 @@ def main() -> int:
         return 0
 
     sign = signing_command()
+    refuse_release_signing_without_timestamp(sign, demo)
+    requested = extra_defines(arguments.define, demo)
     work = arguments.work_dir.resolve()
     stage = work / "stage"
     shutil.rmtree(work, ignore_errors=True)
@@ -134,6 +165,7 @@ def main() -> int:
     }
     if sign:
         defines["SIGN_COMMAND"] = sign
+    defines.update(requested)
     command = ["makensis", "-V2", "-INPUTCHARSET", "UTF8"]
     command += [f"-D{key}={value}" for key, value in defines.items()]
     command.append(str(HERE / "tavolinix.nsi"))

@@ -8,6 +8,8 @@
 ;   PAYLOAD_NSH             the generated list of files (payload.nsh)
 ;   PAYLOAD_KB              the payload's size for Apps & features
 ;   SIGN_COMMAND            optional: run on the built installer and uninstaller
+; and, in test-only builds, the TAVOLINIX_TEST_* defines that commit.nsh and
+; uninstall_steps.nsh describe.
 Unicode true
 Target amd64-unicode
 ; NOTE: puts requireAdministrator into the installer's manifest; a per-machine
@@ -37,8 +39,12 @@ Var AutoStart
 ${StrStr}
 
 !include "${PAYLOAD_NSH}"
+!include "install_log.nsh"
 !include "common.nsh"
 !include "running_app.nsh"
+!include "recovery_task.nsh"
+!include "commit.nsh"
+!include "crash_dumps.nsh"
 !include "install_steps.nsh"
 !include "uninstall_steps.nsh"
 !include "options_page.nsh"
@@ -85,8 +91,17 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) 2026 ${PUB
 Function .onInit
   SetShellVarContext all
   SetRegView 64
+  ${GetParameters} $0
+  ${Log} "${PRODUCT_NAME} ${VERSION} setup started: $0"
   Call RejectUnusableInstallDir
   Call RejectMovedInstall
+  Call RecoverInterruptedCommit
+  ${If} $RollBackIncomplete = 1
+    ${Log} "Could not put back the install that an interrupted upgrade left (exit code ${EXIT_WRITE_FAILED})."
+    MessageBox MB_OK|MB_ICONSTOP "An interrupted upgrade left $INSTDIR incomplete, and it could not be put back. Details: ${LOG_FILE}" /SD IDOK
+    SetErrorLevel ${EXIT_WRITE_FAILED}
+    Quit
+  ${EndIf}
   Call ReadOptions
 FunctionEnd
 
@@ -101,6 +116,7 @@ Function RejectUnusableInstallDir
   ${If} $1 != ""
   ${OrIf} $3 != ""
   ${OrIf} $2 != ":\"
+    ${Log} "Refused the folder given with /D= (exit code ${EXIT_BAD_FOLDER})."
     MessageBox MB_OK|MB_ICONSTOP "Cannot install into the folder given with /D=. Give it as the last switch, unquoted, as a full path (/D=C:\Tavolinix)." /SD IDOK
     SetErrorLevel ${EXIT_BAD_FOLDER}
     Quit
@@ -113,6 +129,7 @@ Function RejectMovedInstall
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 != ""
   ${AndIf} $0 != $INSTDIR
+    ${Log} "Refused $INSTDIR: Tavolinix is installed in $0 (exit code ${EXIT_BAD_FOLDER})."
     MessageBox MB_OK|MB_ICONSTOP "Tavolinix is installed in $0. Uninstall it first to install it into $INSTDIR." /SD IDOK
     SetErrorLevel ${EXIT_BAD_FOLDER}
     Quit
@@ -146,31 +163,67 @@ Function ReadOptions
   ${EndIf}
 FunctionEnd
 
+; A failed commit has been rolled back already; this also undoes one that
+; stopped for another reason (a journal without "C"), finishes one that had
+; completed, and clears the staged files.
 Function .onInstFailed
-  ; Nothing was moved into place before the staging succeeded: dropping the
-  ; staging folder leaves the earlier state.
-  RMDir /r "$INSTDIR\${STAGING_DIR}"
+  Call RecoverInterruptedCommit
   RMDir "$INSTDIR"
+  Call LogExitCode
+FunctionEnd
+
+; 3010 when files are left for the next restart.
+Function .onInstSuccess
+  ${If} ${RebootFlag}
+    SetErrorLevel ${EXIT_RESTART_NEEDED}
+  ${EndIf}
+  Call LogExitCode
+FunctionEnd
+
+; GetErrorLevel reads -1 where nothing set it: the exit code is then 0.
+Function LogExitCode
+  GetErrorLevel $0
+  ${If} $0 = -1
+    StrCpy $0 0
+  ${EndIf}
+  ${Log} "Finished with exit code $0."
 FunctionEnd
 
 Section "Tavolinix"
   SetOutPath "$INSTDIR"
   Call EnsureFilesFree
   Call StagePayload
-  Call DropFilesNoLongerShipped
-  Call CommitPayload
-  Call WriteUninstallerAndEntry
+  Call InstallFiles
+  Call WriteUninstallEntry
   Call WriteShortcuts
+  Call RegisterCrashDumps
+  Call FinishCommit
+  Call NoteClosedApp
 SectionEnd
 
 Function un.onInit
   SetShellVarContext all
   SetRegView 64
-  ${GetParameters} $0
+  ${GetParameters} $R0
   ClearErrors
-  ${GetOptions} $0 "${CLEANUP_SWITCH}" $0
+  ${GetOptions} $R0 "${CLEANUP_SWITCH}" $0
   ${IfNot} ${Errors}
     Call un.CleanUpAfter
+    Quit
+  ${EndIf}
+  ${Log} "${PRODUCT_NAME} ${VERSION} uninstaller started in $INSTDIR: $R0"
+  Call un.RecoverInterruptedCommit
+  ${If} $RollBackIncomplete = 1
+    ${Log} "Could not put back the install that an interrupted upgrade left (exit code ${EXIT_WRITE_FAILED})."
+    SetErrorLevel ${EXIT_WRITE_FAILED}
+    Quit
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "${RECOVER_SWITCH}" $0
+  ${IfNot} ${Errors}
+    Call un.RemoveOwnFile
+    Call un.SetExitCodeForSuccess
+    Call un.LogExitCode
     Quit
   ${EndIf}
 FunctionEnd
@@ -179,5 +232,33 @@ Section "Uninstall"
   Call un.EnsureFilesFree
   Call un.RemoveListedFiles
   Call un.RemoveShortcutsAndEntry
-  Call un.RemoveSelf
+  Call un.RemoveCrashDumps
+  Call un.RemoveOwnFile
 SectionEnd
+
+; 3010 when files are left for the next restart, else 0 (Quit in un.onInit
+; would otherwise exit 2).
+Function un.SetExitCodeForSuccess
+  ${If} ${RebootFlag}
+    SetErrorLevel ${EXIT_RESTART_NEEDED}
+  ${Else}
+    SetErrorLevel 0
+  ${EndIf}
+FunctionEnd
+
+Function un.onUninstSuccess
+  Call un.SetExitCodeForSuccess
+  Call un.LogExitCode
+FunctionEnd
+
+Function un.onUninstFailed
+  Call un.LogExitCode
+FunctionEnd
+
+Function un.LogExitCode
+  GetErrorLevel $0
+  ${If} $0 = -1
+    StrCpy $0 0
+  ${EndIf}
+  ${Log} "Finished with exit code $0."
+FunctionEnd

@@ -3,11 +3,18 @@
 ; they are empty. A file someone else put into the install folder stays, and
 ; so does the folder holding it.
 
-; Starts an uninstaller copy that only removes the uninstaller (un.RemoveSelf).
+; Starts an uninstaller copy that only removes the file of the process it
+; outlives, and that file's folder when empty (un.RemoveOwnFile).
 !define CLEANUP_SWITCH "/CLEANUPAFTER="
+; How long that copy waits for the process to end: it has finished its work
+; and is only exiting, but a busy machine can take a while.
+!define OUTLIVE_WAIT_MS 600000
 
+!insertmacro DEFINE_LOG_FUNCTIONS "un."
 !insertmacro DEFINE_COMMON_FUNCTIONS "un."
 !insertmacro DEFINE_RUNNING_APP_FUNCTIONS "un."
+!insertmacro DEFINE_RECOVERY_TASK_FUNCTIONS "un."
+!insertmacro DEFINE_COMMIT_FUNCTIONS "un."
 
 Function un.EnsureFilesFree
   retry:
@@ -16,7 +23,7 @@ Function un.EnsureFilesFree
   StrCpy $R7 "$INSTDIR\${FILE_LIST}"
   GetFunctionAddress $R6 un.NoteHeldListedFile
   Call un.ForEachListedFile
-  !insertmacro FAIL_OR_RETRY_IF_HELD retry
+  !insertmacro FAIL_OR_RETRY_IF_HELD "un." retry
 FunctionEnd
 
 ; Callback of ForEachListedFile.
@@ -25,8 +32,7 @@ Function un.RemoveListedFile
     ClearErrors
     Delete "$INSTDIR\$R9"
     ${If} ${Errors}
-      SetErrorLevel ${EXIT_WRITE_FAILED}
-      Abort "Could not remove $INSTDIR\$R9."
+      !insertmacro FAIL_WRITE "Could not remove $INSTDIR\$R9."
     ${EndIf}
   ${EndIf}
   Call un.RemoveEmptyParents
@@ -50,32 +56,80 @@ Function un.RemoveShortcutsAndEntry
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 FunctionEnd
 
-; Run in place (_?=), the uninstaller is the one file it cannot delete while
-; it runs (Windows lets a running program's file be renamed, Wine does not
-; even that). It leaves that to a copy of itself in the temporary folder,
-; which waits for this process to end, deletes the uninstaller and the then
-; empty install folder, and has its own file deleted at the next restart.
-Function un.RemoveSelf
-  ${If} $EXEDIR == $INSTDIR
-    GetTempFileName $0
-    CopyFiles /SILENT "$EXEPATH" "$0"
-    System::Call 'kernel32::GetCurrentProcessId() i.r1'
-    Exec '"$0" /S ${CLEANUP_SWITCH}$1 _?=$INSTDIR'
-  ${Else}
+; The running uninstaller (run in place, _?=) or recovery program is the one
+; file it cannot delete. Windows lets a running program's file be renamed:
+; moved out to the temporary folder (on the same volume) and deleted there at
+; the next restart, it leaves the folder to be removed before this run
+; returns. Where that fails (another volume; Wine refuses the rename) a copy
+; of the uninstaller in the temporary folder removes the file and the folder
+; once this process has ended: a moment after it returns. Where programs
+; may not run from the temporary folder either, both are deleted at the next
+; restart, and the exit code says so (3010).
+Function un.RemoveOwnFile
+  ${If} $EXEDIR != $INSTDIR
+  ${AndIf} $EXEDIR != "$INSTDIR\${RUN_DIR}"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
+    Return
   ${EndIf}
+  System::Call 'kernel32::GetCurrentProcessId() i.r1'
+  StrCpy $2 "$TEMP\Tavolinix-setup-$1.tmp"
+  System::Call 'kernel32::MoveFileExW(w "$EXEPATH", w r2, i 0) i.r0'
+  ${If} $0 <> 0
+    ; MOVEFILE_DELAY_UNTIL_REBOOT with no target: deleted at the restart. A
+    ; leftover in the temporary folder is no work left undone.
+    System::Call 'kernel32::MoveFileExW(w r2, p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    RMDir "$EXEDIR"
+    ${Log} "Moved its own file out to $2 (deleted at the next restart); removed $EXEDIR if empty."
+    Return
+  ${EndIf}
+  GetTempFileName $2
+  CopyFiles /SILENT "$EXEPATH" "$2"
+  ClearErrors
+  !ifdef TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS
+    ; Test-only builds: as where a policy forbids programs in %TEMP%.
+    SetErrors
+  !else
+    Exec '"$2" /S ${CLEANUP_SWITCH}$1 _?=$EXEDIR'
+  !endif
+  ${IfNot} ${Errors}
+    ${Log} "A copy in the temporary folder removes $EXEPATH and $EXEDIR once this run has ended."
+    Return
+  ${EndIf}
+  Delete "$2"
+  Delete /REBOOTOK "$EXEPATH"
+  RMDir /REBOOTOK "$EXEDIR"
+  ${Log} "Could not start a copy in the temporary folder: $EXEPATH and $EXEDIR are deleted at the next restart."
 FunctionEnd
 
-; The copy's whole work (see un.RemoveSelf); $0 is the process to outlive.
+; The copy's whole work (see un.RemoveOwnFile): once process $0 has ended,
+; deletes the program file it ran from in $INSTDIR (the uninstaller, or the
+; recovery program in the run's folder) and then the folder when empty.
 Function un.CleanUpAfter
-  ; SYNCHRONIZE: enough to wait for the process to end.
+  ; SYNCHRONIZE: enough to wait for the process to end. A process that
+  ; cannot be opened has ended already.
   System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r0) p.r1'
   ${If} $1 P<> 0
-    System::Call 'kernel32::WaitForSingleObject(p r1, i ${CLOSE_WAIT_MS}) i'
+    System::Call 'kernel32::WaitForSingleObject(p r1, i ${OUTLIVE_WAIT_MS}) i'
     System::Call 'kernel32::CloseHandle(p r1)'
   ${EndIf}
-  Delete "$INSTDIR\${UNINSTALLER}"
+  ${ForEach} $2 1 2 + 1
+    ${If} $2 = 1
+      StrCpy $3 "$INSTDIR\${UNINSTALLER}"
+    ${Else}
+      StrCpy $3 "$INSTDIR\${RECOVERY_EXE_NAME}"
+    ${EndIf}
+    ${If} ${FileExists} $3
+      ClearErrors
+      Delete $3
+      ${If} ${Errors}
+        Delete /REBOOTOK $3
+        ${Log} "Could not delete $3: it is deleted at the next restart."
+      ${Else}
+        ${Log} "Removed $3."
+      ${EndIf}
+    ${EndIf}
+  ${Next}
   RMDir "$INSTDIR"
   Delete /REBOOTOK "$EXEPATH"
 FunctionEnd

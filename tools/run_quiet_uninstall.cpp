@@ -5,7 +5,9 @@
 // is done, with its real result.
 //
 // Exit codes: the uninstaller's; 200 when the entry has no such value, 201
-// when the command could not be started.
+// when the command could not be started. The uninstaller's full exit code is
+// also printed ("exit code N"): Wine hands only its low 8 bits to Linux, and
+// 3010 (done, restart pending) would read as 194.
 #include <windows.h>
 
 #include <cstdio>
@@ -60,5 +62,6 @@ int main() {
   (void)WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = kExitNotStarted;
   (void)GetExitCodeProcess(process.Get(), &code);
+  std::printf("exit code %lu\n", code);
   return static_cast<int>(code);
 }

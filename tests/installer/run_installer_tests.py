@@ -20,12 +20,13 @@ import subprocess
 import sys
 import time
 import traceback
+from xml.etree import ElementTree
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 sys.path.insert(0, str(ROOT / "installer"))
 
-from installerlib.checks import Failure, InstallChecks  # noqa: E402
+from installerlib.checks import Failure, InstallChecks, files_under  # noqa: E402
 from installerlib.prefix import WinePrefix  # noqa: E402
 from pe_resources import (RT_GROUP_ICON, RT_ICON, RT_MANIFEST, first_of_type,  # noqa: E402
                           fixed_file_version, resources, version_strings)
@@ -35,9 +36,12 @@ CUSTOM_DIR = r"C:\Tavo Kassé"
 # Started with pieces: Wine would quote one argument holding a space, and
 # NSIS takes /D= only unquoted.
 CUSTOM_DIR_SWITCH = ["/D=C:\\Tavo", "Kassé"]
-EXIT_BAD_FOLDER, EXIT_FILES_IN_USE = 3, 4
+EXIT_BAD_FOLDER, EXIT_FILES_IN_USE, EXIT_WRITE_FAILED, EXIT_RESTART_NEEDED = 3, 4, 5, 3010
 OLD_VERSION, OLD_FILE_VERSION = "0.4.25+100", "0.4.25.100"
 DROPPED_FILE = r"data\flutter_assets\dropped_in_new_build.txt"
+# The test-only builds fail or stop at the engine library: by then the new
+# Tavolinix.exe and data\ are in place beside the earlier libraries.
+FAULTY_MOVE = "flutter_windows.dll"
 
 
 def parse_arguments():
@@ -52,15 +56,22 @@ def parse_arguments():
     return parser.parse_args()
 
 
-def package(arguments, dist: pathlib.Path, out: pathlib.Path, version: str,
-            file_version: str, environment: dict = None) -> pathlib.Path:
-    """Runs installer/package.py; returns the installer it made."""
+def run_package(arguments, dist: pathlib.Path, out: pathlib.Path, version: str,
+                file_version: str, environment: dict = None, defines: dict = None):
+    """Runs installer/package.py; returns its completed process."""
     out.mkdir(parents=True, exist_ok=True)
-    result = subprocess.run(
+    return subprocess.run(
         [sys.executable, str(ROOT / "installer" / "package.py"), "--dist", str(dist),
          "--out-dir", str(out), "--work-dir", str(out / "work"), "--version", version,
-         "--file-version", file_version, "--icon", str(arguments.icon)],
+         "--file-version", file_version, "--icon", str(arguments.icon),
+         *[f"--define={name}={value}" for name, value in (defines or {}).items()]],
         env=environment or os.environ, capture_output=True, text=True)
+
+
+def package(arguments, dist: pathlib.Path, out: pathlib.Path, version: str,
+            file_version: str, environment: dict = None, defines: dict = None) -> pathlib.Path:
+    """Runs installer/package.py; returns the installer it made."""
+    result = run_package(arguments, dist, out, version, file_version, environment, defines)
     if result.returncode != 0:
         raise Failure(f"package.py failed:\n{result.stdout}{result.stderr}")
     made = re.search(r"^package: (.+) \(\d+ bytes\)$", result.stdout, re.MULTILINE)
@@ -114,14 +125,54 @@ class Suite:
         shutil.copytree(self.dist, old_dist)
         (old_dist / DROPPED_FILE.replace("\\", "/")).write_text("only the old build ships this\n")
         self.old = package(self.arguments, old_dist, self.work / "old", OLD_VERSION, OLD_FILE_VERSION)
+        # Test-only builds of the current version.
+        self.failing_move = self.test_build("failing-move", TAVOLINIX_TEST_FAIL_MOVE=FAULTY_MOVE)
+        self.pause_marker = self.work / "paused-before-move"
+        self.pausing = self.test_build("pausing", TAVOLINIX_TEST_PAUSE_BEFORE_MOVE=FAULTY_MOVE,
+                                       TAVOLINIX_TEST_PAUSE_MARKER=self.prefix.windows(self.pause_marker))
+        self.no_temp_programs = self.test_build("no-temp-programs",
+                                                TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS="1")
+
+    def test_build(self, name: str, **defines) -> pathlib.Path:
+        return package(self.arguments, self.dist, self.work / name, self.arguments.version,
+                       self.arguments.file_version, defines=defines)
 
     # -- helpers -----------------------------------------------------------
     def install(self, installer: pathlib.Path, switches: list, timeout: float = 120) -> int:
         return self.prefix.run([installer, *switches], timeout=timeout, log=self.work / "wine.log")
 
+    def start_install(self, installer: pathlib.Path, switches: list):
+        return self.prefix.start([installer, *switches], log=self.work / "wine.log")
+
+    def wait_for_log(self, text: str, process, after: int = 0, seconds: float = 120) -> None:
+        """Waits until the install log shows `text` past its first `after` characters."""
+        deadline = time.monotonic() + seconds
+        while text not in self.checks.install_log()[after:]:
+            self.expect(process.poll() is None, f"the installer ended ({process.poll()}) before "
+                                                f"the log showed {text!r}")
+            self.expect(time.monotonic() < deadline, f"the log did not show {text!r}")
+            time.sleep(0.1)
+
+    def kill_paused_upgrade(self) -> None:
+        """Runs the pausing build over the installed one and kills it where
+        it waits, part-way through its commit."""
+        self.pause_marker.unlink(missing_ok=True)
+        upgrade = self.start_install(self.pausing, ["/S"])
+        deadline = time.monotonic() + 120
+        while not self.pause_marker.exists():
+            self.expect(upgrade.poll() is None, f"the pausing upgrade ended ({upgrade.poll()})")
+            self.expect(time.monotonic() < deadline, "the pausing upgrade never reached its pause")
+            time.sleep(0.1)
+        upgrade.kill()
+        upgrade.wait()
+
     def quiet_uninstall(self) -> int:
-        return self.prefix.run([self.arguments.run_quiet_uninstall], timeout=120,
-                               log=self.work / "wine.log")
+        """Runs the entry's QuietUninstallString; returns the uninstaller's full exit code."""
+        output = self.work / "quiet-uninstall.log"
+        output.unlink(missing_ok=True)
+        code = self.prefix.run([self.arguments.run_quiet_uninstall], timeout=120, log=output)
+        printed = re.search(r"^exit code (\d+)\r?$", output.read_text(errors="replace"), re.MULTILINE)
+        return int(printed.group(1)) if printed else code
 
     def expect(self, condition: bool, message: str) -> None:
         if not condition:
@@ -164,16 +215,28 @@ class Suite:
                     and any(blob and blob in icon_file for blob in images),
                     "the installer does not carry the application's icon")
         # Without stand-ins, the same command makes the release installer.
+        release = self.make_release_dist(stop_at="libraries")
+        self.expect(package_kind(release) == "demo", "the demo bundle alone must make a demo")
+        release = self.make_release_dist(stop_at="bundle")
+        self.expect(package_kind(release) == "demo", "the exe's compiled-in stand-in must make a demo")
+        release = self.make_release_dist()
+        self.expect(package_kind(release) == "release", "a dist/ without stand-ins must make a release")
+
+    def make_release_dist(self, stop_at: str = "") -> pathlib.Path:
+        """dist/ with its stand-ins replaced, up to the one named: the
+        libraries, then the bundle, then the executable."""
         release = self.work / "release-dist"
         shutil.rmtree(release, ignore_errors=True)
         shutil.copytree(self.dist, release)
         for library in release.glob("*.dll"):
             shutil.copyfile(self.arguments.run_quiet_uninstall, library)  # any unmarked PE
-        self.expect(package_kind(release) == "demo", "the demo bundle alone must make a demo")
+        if stop_at == "libraries":
+            return release
         (release / "data" / "app.so").write_bytes(b"\x7fELF application library\n")
-        self.expect(package_kind(release) == "demo", "the exe's compiled-in stand-in must make a demo")
+        if stop_at == "bundle":
+            return release
         shutil.copyfile(self.arguments.run_quiet_uninstall, release / "Tavolinix.exe")
-        self.expect(package_kind(release) == "release", "a dist/ without stand-ins must make a release")
+        return release
 
     def case_default_install_runs_and_uninstalls(self):
         """Silent install into Program Files; the app starts from its shortcut; silent uninstall."""
@@ -220,6 +283,78 @@ class Suite:
         foreign.unlink()
         self.prefix.unix(CUSTOM_DIR).rmdir()
 
+    def install_old_build(self) -> dict:
+        """The older build with both options in the custom folder; returns its state."""
+        self.expect_code(self.install(self.old, ["/S", "/DESKTOPSHORTCUT", "/AUTOSTART",
+                                                 *CUSTOM_DIR_SWITCH]), 0, "install of the older build")
+        self.expect(self.prefix.unix(CUSTOM_DIR + "\\" + DROPPED_FILE).exists(),
+                    "the older build's own file is missing")
+        return self.checks.install_state(CUSTOM_DIR)
+
+    def upgrade_and_check(self) -> None:
+        self.expect_code(self.install(self.current, ["/S"]), 0, "upgrade")
+        self.checks.installed(self.dist, CUSTOM_DIR, self.arguments.version, demo=True)
+        self.checks.options(CUSTOM_DIR, desktop=True, autostart=True)
+        self.uninstall_and_check(CUSTOM_DIR)
+
+    def case_failed_commit_rolls_back(self):
+        """A move into place that fails puts the older build back exactly; the next upgrade works."""
+        before = self.install_old_build()
+        code = self.install(self.failing_move, ["/S"])
+        self.expect_code(code, EXIT_WRITE_FAILED, "upgrade whose move of a file fails")
+        self.checks.expect_state(before, CUSTOM_DIR, "after the failed upgrade")
+        self.expect(not self.checks.recovery_task_registered(), "the recovery task was left registered")
+        self.expect("Rolled back: the earlier install is as it was." in self.checks.install_log(),
+                    "the log does not show the rollback")
+        self.upgrade_and_check()
+
+    def case_killed_upgrade_recovered_at_start(self):
+        """An upgrade killed during its commit is put back by the task's command as registered."""
+        before = self.install_old_build()
+        self.kill_paused_upgrade()
+        run_dir = self.prefix.unix(CUSTOM_DIR) / ".setup"
+        self.expect((run_dir / "journal.txt").exists(), "the killed upgrade left no journal")
+        self.expect(self.checks.recovery_task_registered(), "no recovery task was registered")
+        definition = ElementTree.fromstring((run_dir / "recovery-task.xml").read_bytes().decode("utf-16"))
+        namespace = {"t": "http://schemas.microsoft.com/windows/2004/02/mit/task"}
+        self.expect(definition.find("t:Triggers/t:BootTrigger", namespace) is not None
+                    and definition.findtext("t:Principals/t:Principal/t:UserId", None, namespace)
+                    == "S-1-5-18", "the task does not run as SYSTEM at system start")
+        command = definition.findtext("t:Actions/t:Exec/t:Command", None, namespace)
+        # Pieces, as NSIS takes _?= only unquoted (see CUSTOM_DIR_SWITCH).
+        arguments = definition.findtext("t:Actions/t:Exec/t:Arguments", None, namespace).split(" ")
+        self.expect_code(self.prefix.run([command, *arguments], log=self.work / "wine.log"), 0,
+                         "the recovery command")
+        self.expect(self.prefix.wait_for_file_gone(run_dir, 120), f"{run_dir} is still there")
+        self.checks.expect_state(before, CUSTOM_DIR, "after the recovery")
+        self.expect(not self.checks.recovery_task_registered(), "the recovery task is still registered")
+        self.upgrade_and_check()
+
+    def case_killed_upgrade_recovered_by_next_run(self):
+        """The next upgrade after a killed one recovers first, then upgrades."""
+        self.install_old_build()
+        self.kill_paused_upgrade()
+        self.upgrade_and_check()
+        self.expect("was interrupted during its commit" in self.checks.install_log(),
+                    "the log does not show the recovery")
+
+    def case_uninstaller_without_temp_programs(self):
+        """Where programs may not run from %TEMP%, the uninstaller and its folder go at restart: exit 3010."""
+        self.expect_code(self.install(self.no_temp_programs, ["/S"]), 0, "install")
+        self.expect_code(self.quiet_uninstall(), EXIT_RESTART_NEEDED, "uninstall")
+        folder = self.prefix.unix(DEFAULT_DIR)
+        self.expect(sorted(files_under(folder)) == ["Uninstall Tavolinix.exe"],
+                    f"left in {DEFAULT_DIR}: {sorted(files_under(folder))}")
+        pending = self.prefix.pending_renames(self.work)
+        for path in (DEFAULT_DIR + "\\Uninstall Tavolinix.exe", DEFAULT_DIR):
+            self.expect(path.lower() in pending, f"{path} is not marked for the restart: {pending}")
+        self.expect("deleted at the next restart" in self.checks.install_log(),
+                    "the log does not say what is left for the restart")
+        # What the restart would do.
+        self.prefix.clear_pending_renames()
+        shutil.rmtree(folder)
+        self.checks.nothing_installed(DEFAULT_DIR)
+
     def case_running_app(self):
         """A running app is closed before install and uninstall; one that will not close fails them."""
         self.expect_code(self.install(self.current, ["/S"]), 0, "install")
@@ -241,6 +376,19 @@ class Suite:
                              "uninstall while the app will not close")
             self.expect(self.checks.snapshot(DEFAULT_DIR) == before, "a failed uninstall changed files")
             self.expect(refusing.poll() is None, "the app that would not close has ended")
+            log = self.checks.install_log()
+            self.expect("In use: C:\\Program Files\\Tavolinix\\" in log and "Retry 3 of 3" in log,
+                        "the log does not name the held file and the retries")
+
+
+            # Released once the log shows the first retry: the install goes on.
+            logged = len(log)
+            reinstall = self.start_install(self.current, ["/S"])
+            self.wait_for_log("Retry 1 of 3", reinstall, after=logged)
+            self.checks.end(refusing)
+            self.expect_code(self.checks.wait_for_exit(reinstall, 120), 0,
+                             "install once the held file is released")
+            self.checks.installed(self.dist, DEFAULT_DIR, self.arguments.version, demo=True)
         finally:
             self.checks.end(refusing)
 
@@ -249,8 +397,21 @@ class Suite:
         self.expect_code(self.checks.wait_for_exit(app, 30), 0, "the app closed by the uninstaller")
 
     def case_signed(self):
-        """With a certificate, the executable, the installer and its uninstaller verify."""
+        """With a certificate, the executable, the installer and its uninstaller verify; a release needs a timestamp."""
         signing = make_certificate(self.work / "signing")
+        release = self.make_release_dist()
+        environment = {**os.environ, **signing}
+        environment.pop("TAVOLINIX_SIGN_TIMESTAMP_URL", None)
+        refused = run_package(self.arguments, release, self.work / "release", self.arguments.version,
+                              self.arguments.file_version, environment)
+        self.expect(refused.returncode != 0 and "TAVOLINIX_SIGN_TIMESTAMP_URL" in refused.stderr,
+                    f"a release signed without a timestamp was not refused:\n{refused.stderr}")
+        refused = run_package(self.arguments, release, self.work / "release", self.arguments.version,
+                              self.arguments.file_version,
+                              defines={"TAVOLINIX_TEST_FAIL_MOVE": "Tavolinix.exe"})
+        self.expect(refused.returncode != 0 and "TAVOLINIX_TEST_FAIL_MOVE" in refused.stderr,
+                    f"a release with a test-only define was not refused:\n{refused.stderr}")
+        self.expect(not list((self.work / "release").glob("*.exe")), "a refused release was written")
         signed = package(self.arguments, self.dist, self.work / "signed", self.arguments.version,
                          self.arguments.file_version, {**os.environ, **signing})
         verify_signature(signed, signing["TAVOLINIX_SIGN_CERT"])

@@ -14,6 +14,12 @@ from .shortcut import read_shortcut
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavolinix"
 UNINSTALL_PARENT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 RUN_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
+WER_DUMPS_KEY = r"HKLM\Software\Microsoft\Windows\Windows Error Reporting\LocalDumps\Tavolinix.exe"
+INSTALL_LOG = r"C:\ProgramData\Tavolinix\logs\install.log"
+# The run's own folder inside the install folder (staged, set-aside files,
+# journal, recovery program) and the task that recovers an interrupted commit.
+RUN_DIR = ".setup"
+RECOVERY_TASK = "Tavolinix recovery of an interrupted upgrade"
 START_MENU = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tavolinix.lnk"
 DESKTOP = r"C:\users\Public\Desktop\Tavolinix.lnk"
 UNINSTALLER = "Uninstall Tavolinix.exe"
@@ -73,7 +79,7 @@ class InstallChecks:
             "Publisher": "Tavolinix",
             "DisplayIcon": f"{folder}\\Tavolinix.exe,0",
             "InstallLocation": folder,
-            "UninstallString": f'"{uninstaller}"',
+            "UninstallString": f'"{uninstaller}" _?={folder}',
             "QuietUninstallString": f'"{uninstaller}" /S _?={folder}',
             "NoModify": 1,
             "NoRepair": 1,
@@ -85,6 +91,13 @@ class InstallChecks:
         expect(abs(entry.get("EstimatedSize", 0) - size_kb) <= 1,
                f"EstimatedSize {entry.get('EstimatedSize')} for {size_kb:.0f} KiB")
         self.expect_shortcut(START_MENU, folder)
+        expect(not (root / RUN_DIR).exists(), f"{folder}\\{RUN_DIR} was left behind")
+        expect(not self.recovery_task_registered(), "the recovery task was left registered")
+        dumps = self.prefix.registry_values(WER_DUMPS_KEY, self.work)
+        # The literal variable, expanded by WER for the user whose app crashed.
+        wanted_dumps = {"DumpFolder": ("expand", r"%LOCALAPPDATA%\Tavolinix\crashes\wer"),
+                        "DumpCount": 5, "DumpType": 1}
+        expect(dumps == wanted_dumps, f"crash dump registration: {dumps}")
 
     def expect_shortcut(self, shortcut: str, folder: str) -> None:
         path = self.prefix.unix(shortcut)
@@ -117,13 +130,17 @@ class InstallChecks:
         """No file, shortcut, start-up entry or registry value of ours; only
         the foreign files (and their folder) remain."""
         root = self.prefix.unix(folder)
-        # NOTE: the uninstaller run in place is removed by its copy as soon as
-        # it has ended: a moment after the exit code arrives.
-        deadline = time.monotonic() + 15
-        while (root / UNINSTALLER).exists() and time.monotonic() < deadline:
+        # NOTE: Wine refuses to rename a running program's file, so the
+        # uninstaller's copy in the temporary folder removes the uninstaller and
+        # then the folder, a moment after the exit code arrives (on Windows the
+        # uninstaller moves itself out and the folder is gone when it returns).
+        # Wait for what the copy leaves last, not for its first step.
+        kept = {str(path.relative_to(root)).replace("/", "\\") for path in foreign}
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and (
+                (root.exists() and not foreign) or (root / UNINSTALLER).exists()):
             time.sleep(0.1)
         left = files_under(root) if root.exists() else set()
-        kept = {str(path.relative_to(root)).replace("/", "\\") for path in foreign}
         expect(left == kept, f"left in {folder}: {sorted(left - kept)}; missing: {sorted(kept - left)}")
         if not foreign:
             expect(not root.exists(), f"{folder} is still there")
@@ -133,12 +150,48 @@ class InstallChecks:
                "the uninstall entry is still there")
         run = self.prefix.registry_values(RUN_KEY, self.work) or {}
         expect("Tavolinix" not in run, "the start-up entry is still there")
+        expect(self.prefix.registry_values(WER_DUMPS_KEY, self.work) is None,
+               "the crash dump registration is still there")
+        expect(not self.recovery_task_registered(), "the recovery task is still registered")
+
+    def recovery_task_registered(self) -> bool:
+        return (self.prefix.path / "drive_c" / "windows" / "system32" / "tasks" / RECOVERY_TASK).exists()
+
+    def install_log(self) -> str:
+        path = self.prefix.unix(INSTALL_LOG)
+        return path.read_bytes().decode("utf-16") if path.exists() else ""
+
+    def install_state(self, folder: str) -> dict:
+        """Everything an install is: its files byte for byte (the dropped one
+        and the list among them), the uninstall entry, the start-up entry and
+        the shortcuts."""
+        run = self.prefix.registry_values(RUN_KEY, self.work) or {}
+        return {
+            "files": self.snapshot(folder),
+            "entry": self.prefix.registry_values(UNINSTALL_KEY, self.work),
+            "autostart": run.get("Tavolinix"),
+            "shortcuts": {name: path.read_bytes() if path.exists() else None
+                          for name, path in ((name, self.prefix.unix(name))
+                                             for name in (START_MENU, DESKTOP))},
+        }
+
+    def expect_state(self, before: dict, folder: str, what: str) -> None:
+        after = self.install_state(folder)
+        for part in before:
+            if part == "files":
+                changed = sorted(set(before["files"]) ^ set(after["files"])) + sorted(
+                    name for name in before["files"]
+                    if name in after["files"] and before["files"][name] != after["files"][name])
+                expect(not changed, f"{what}: files changed: {changed}")
+            else:
+                expect(after[part] == before[part], f"{what}: {part} changed: {before[part]!r} "
+                                                    f"became {after[part]!r}")
 
     def snapshot(self, folder: str) -> dict:
         root = self.prefix.unix(folder)
         return {name: (path.stat().st_size, path.stat().st_mtime_ns, path.read_bytes())
                 for name, path in ((str(p.relative_to(root)), p) for p in root.rglob("*"))
-                if path.is_file()}
+                if path.is_file()} if root.exists() else {}
 
     # -- fixtures --------------------------------------------------------------
     def user_folder(self) -> pathlib.Path:
@@ -226,6 +279,8 @@ class InstallChecks:
         """After a failed case: back to nothing installed, by force."""
         self.prefix.run(["reg", "delete", UNINSTALL_KEY, "/f", "/reg:64"])
         self.prefix.run(["reg", "delete", RUN_KEY, "/v", "Tavolinix", "/f", "/reg:64"])
+        self.prefix.run(["reg", "delete", WER_DUMPS_KEY, "/f", "/reg:64"])
+        self.prefix.run(["schtasks", "/delete", "/tn", RECOVERY_TASK, "/f"])
         for path in [*folders, START_MENU, DESKTOP]:
             unix = self.prefix.unix(path)
             if unix.is_dir():

@@ -8,11 +8,13 @@ tests can see it.
 """
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
+SESSION_MANAGER_KEY = r"HKLM\System\CurrentControlSet\Control\Session Manager"
 
 
 class WinePrefix:
@@ -112,6 +114,23 @@ class WinePrefix:
             return None
         return parse_reg_export(exported.read_bytes().decode("utf-16"))
 
+    def pending_renames(self, work: pathlib.Path) -> list:
+        """The paths marked for deletion or renaming at the next restart,
+        lower-case, without their \\??\\ prefix or a final backslash."""
+        exported = work / "session-manager.reg"
+        exported.unlink(missing_ok=True)
+        self.run(["reg", "export", SESSION_MANAGER_KEY, self.windows(exported), "/y"])
+        text = re.sub(r"\\\r?\n\s*", "", exported.read_bytes().decode("utf-16"))
+        found = re.search(r'^"PendingFileRenameOperations"=hex\(7\):(.*)$', text, re.MULTILINE)
+        if not found:
+            return []
+        data = bytes(int(byte, 16) for byte in found.group(1).split(",") if byte.strip())
+        return [entry.removeprefix("\\??\\").rstrip("\\").lower()
+                for entry in data.decode("utf-16-le").split("\0") if entry]
+
+    def clear_pending_renames(self) -> None:
+        self.run(["reg", "delete", SESSION_MANAGER_KEY, "/v", "PendingFileRenameOperations", "/f"])
+
     def wait_for_file_gone(self, path: pathlib.Path, seconds: float) -> bool:
         deadline = time.monotonic() + seconds
         while path.exists() and time.monotonic() < deadline:
@@ -123,6 +142,8 @@ def parse_reg_export(text: str) -> dict:
     """Reads the values of the first key of a .reg export (strings and
     dwords; enough for the entries the installer writes)."""
     values = {}
+    # Long hex values go on over lines that end in a backslash.
+    text = re.sub(r"\\\r?\n\s*", "", text)
     for line in text.splitlines()[2:]:
         if line.startswith("["):
             if values:
@@ -133,6 +154,10 @@ def parse_reg_export(text: str) -> dict:
         name, _, raw = line[1:].partition('"=')
         if raw.startswith("dword:"):
             values[name] = int(raw[6:], 16)
+        elif raw.startswith("hex(2):"):
+            # REG_EXPAND_SZ: UTF-16LE bytes, NUL-terminated.
+            data = bytes(int(byte, 16) for byte in raw[7:].replace("\\", "").split(",") if byte.strip())
+            values[name] = ("expand", data.decode("utf-16-le").rstrip("\0"))
         elif raw.startswith('"'):
             values[name] = raw[1:-1].replace('\\"', '"').replace("\\\\", "\\")
     return values
