@@ -62,8 +62,9 @@ Function StagePayload
   ${EndIf}
 FunctionEnd
 
-; A held file found by the check or by the commit is retried from the check.
-Function InstallFiles
+; Commits the staged build. A file the commit finds held (it has rolled back
+; by then) sends the run back to the check, within the retries.
+Function CommitWithRetries
   Goto commit
   check_again:
   Call EnsureFilesFree

@@ -193,7 +193,7 @@ Section "Tavolinix"
   SetOutPath "$INSTDIR"
   Call EnsureFilesFree
   Call StagePayload
-  Call InstallFiles
+  Call CommitWithRetries
   Call WriteUninstallEntry
   Call WriteShortcuts
   Call RegisterCrashDumps
