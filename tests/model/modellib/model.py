@@ -126,6 +126,10 @@ class Model:
         self.monitor = None
         # The rectangle of a maximized framed window, learned when first seen.
         self.maximized_rect = None
+        # The client size that goes with a window rectangle, by fullscreen,
+        # zoomed and rectangle, learned when first seen: the frame must be
+        # the same each time the window is in the same shape.
+        self.client_sizes = {}
 
     # Steps -----------------------------------------------------------------
 
@@ -202,7 +206,9 @@ class Model:
                     # Back to its normal placement, which fullscreen entered
                     # from maximized never moved over the monitor.
                     s.covers_monitor = None
-        if s.show != was or step.command == "maximize":
+        if s.show != was:
+            # Windows places a window anew only when its show state changes:
+            # maximizing a maximized window leaves it where it is.
             s.rect_settled = True
         expected = [self._snapshot(name)]
         if step.how == "sendmsg":
@@ -376,6 +382,19 @@ class Model:
         if expect_rect and line["rect"] != expect_rect[1]:
             problems.append(f"rect is {line['rect']}, expected {expect_rect[0]} "
                             f"{expect_rect[1]}")
+        if line.get("iconic"):
+            return
+        if s.fullscreen and expect_rect:
+            # Borderless: the client area is the whole monitor.
+            monitor = self.monitor
+            size = [monitor[2] - monitor[0], monitor[3] - monitor[1]]
+            if line["client"] != size:
+                problems.append(f"client is {line['client']}, expected the monitor's {size}")
+        shape = (s.fullscreen, bool(line.get("zoomed")), tuple(line["rect"]))
+        known = self.client_sizes.setdefault(shape, line["client"])
+        if line["client"] != known:
+            problems.append(f"client is {line['client']}, but was {known} before in the same "
+                            f"window rectangle and state")
 
 
 def _word(text) -> int:

@@ -75,27 +75,14 @@ class Search:
                 # the steps. Shrinking may go below that.
                 assume(len(session.steps) >= self.max_steps // 2)
             text = "\n".join(session.numbered().script())
-            if text in failures:
-                raise SessionFailed(session, failures[text])
-            if shrinking["since"] is not None:
-                if time.monotonic() - shrinking["since"] > self.shrink_seconds:
-                    return  # out of shrinking time: only known failures still fail
-                shrinking["runs"] += 1
-            else:
-                self.generated += 1
-                self.generated_steps += len(session.steps)
-            folder = self._folder()
-            result = self.runner.run(session, folder)
-            if result.failure is None:
-                self.tidy(folder)
-                return
-            failures[text] = result.failure
-            if shrinking["since"] is None:
-                shrinking["since"] = time.monotonic()
-                shrinking["first"] = session
-                print(f"      seed {round_seed}: a session of {len(session.steps)} steps "
-                      f"failed ({result.failure}); shrinking", flush=True)
-            raise SessionFailed(session, result.failure)
+            if text not in failures:
+                reason = self._run_candidate(session, shrinking, round_seed)
+                if reason is None:
+                    return
+                failures[text] = reason
+            # One raise for fresh and known failures alike: Hypothesis tells
+            # failures apart by where they were raised.
+            raise SessionFailed(session, failures[text])
 
         try:
             session_matches_model()
@@ -104,6 +91,27 @@ class Search:
             self.findings.append(Finding(round_seed, shrinking["first"], failed.session,
                                          failed.reason, shrinking["runs"],
                                          reproduced.failure is not None))
+
+    def _run_candidate(self, session, shrinking, round_seed):
+        """Runs a session not seen before; returns why it failed, or None."""
+        if shrinking["since"] is not None:
+            if time.monotonic() - shrinking["since"] > self.shrink_seconds:
+                return None  # out of shrinking time: only known failures still fail
+            shrinking["runs"] += 1
+        else:
+            self.generated += 1
+            self.generated_steps += len(session.steps)
+        folder = self._folder()
+        result = self.runner.run(session, folder)
+        if result.failure is None:
+            self.tidy(folder)
+            return None
+        if shrinking["since"] is None:
+            shrinking["since"] = time.monotonic()
+            shrinking["first"] = session
+            print(f"      seed {round_seed}: a session of {len(session.steps)} steps "
+                  f"failed ({result.failure}); shrinking", flush=True)
+        return result.failure
 
     def _folder(self, prefix=""):
         folder = self.work_root / f"{prefix}{self.runner.count + 1:05d}"

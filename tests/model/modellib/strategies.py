@@ -39,21 +39,21 @@ LINKS = ["tavolinix://order/42", "tavolinix://order/17?table=5&seat=2",
          "tavolinix://kassé/ä ü", "tavolinix://" + "x" * 300]
 
 
-def _invokes():
-    methods = st.sampled_from(["toggleFullscreen", "isFullscreen", "initTray", "destroyTray"])
-    plain = st.builds(steps.Invoke, methods, st.sampled_from(IGNORED_ARGUMENTS))
-    sound = st.builds(steps.Invoke, st.just("playSound"),
-                      st.sampled_from(PLAYABLE_ASSETS + MISSING_ASSETS + REFUSED_ASSETS
-                                      + NOT_STRING_ARGUMENTS))
-    unknown = st.builds(steps.Invoke, st.sampled_from(UNKNOWN_METHODS),
-                        st.sampled_from(IGNORED_ARGUMENTS))
-    return st.one_of(plain, sound, unknown)
+def _invoke(methods, arguments):
+    return st.builds(steps.Invoke, st.sampled_from(methods), st.sampled_from(arguments))
 
 
 def _simple_steps():
-    """Steps that may also run while the tray menu is open."""
+    """Steps that may also run while the tray menu is open, each kind about
+    as likely as the others."""
     return st.one_of(
-        _invokes(),
+        _invoke(["isFullscreen"], IGNORED_ARGUMENTS),
+        _invoke(["toggleFullscreen"], IGNORED_ARGUMENTS),
+        _invoke(["initTray"], IGNORED_ARGUMENTS),
+        _invoke(["destroyTray"], IGNORED_ARGUMENTS),
+        _invoke(["playSound"], PLAYABLE_ASSETS + MISSING_ASSETS + REFUSED_ASSETS
+                + NOT_STRING_ARGUMENTS),
+        _invoke(UNKNOWN_METHODS, IGNORED_ARGUMENTS),
         st.builds(steps.SendRaw, st.sampled_from(RAW_MESSAGES)),
         st.builds(steps.ShellRestart),
         st.builds(steps.TrayNotification, st.sampled_from(TRAY_MOUSE_MESSAGES)),
@@ -61,22 +61,24 @@ def _simple_steps():
     )
 
 
-def _window_steps():
+def session_steps():
+    """One step of a session. Fullscreen and the window's show state, where
+    the state faults live, come up more often than the rest."""
+    system_command = st.builds(steps.SystemCommand,
+                               st.sampled_from(sorted(steps.SYSTEM_COMMANDS)),
+                               st.sampled_from(["post", "sendmsg"]))
     return st.one_of(
-        st.builds(steps.SystemCommand, st.sampled_from(sorted(steps.SYSTEM_COMMANDS)),
-                  st.sampled_from(["post", "sendmsg"])),
+        _simple_steps(),
+        _invoke(["toggleFullscreen"], IGNORED_ARGUMENTS),
+        system_command,
+        system_command,
+        system_command,
         st.builds(steps.DpiChange, st.sampled_from(DPIS), st.sampled_from(DPI_RECTS)),
         st.builds(steps.Handle, st.sampled_from(HANDLED_MESSAGES), st.sampled_from([0, 1])),
+        st.builds(steps.TrayMenu, st.lists(_simple_steps(), max_size=3).map(tuple),
+                  st.sampled_from([0, 1, 3])),
+        st.builds(steps.Handoff, st.sampled_from(LINKS)),
     )
-
-
-def session_steps():
-    """One step of a session."""
-    menu = st.builds(steps.TrayMenu,
-                     st.lists(_simple_steps(), max_size=3).map(tuple),
-                     st.sampled_from([0, 1, 3]))
-    handoff = st.builds(steps.Handoff, st.sampled_from(LINKS))
-    return st.one_of(_simple_steps(), _window_steps(), menu, handoff)
 
 
 def sessions(max_steps: int):
