@@ -61,13 +61,16 @@ class ModelState:
     restore_to: str = "normal"
     # The normal-position rectangle of the placement; None until learned.
     normal_rect: Optional[list] = None
-    # False while a maximized window's rectangle is not the maximized one
-    # (a DPI change moved it).
+    # False while a maximized or minimized window's rectangle is not the
+    # maximized or minimized one (a DPI change moved it).
     rect_settled: bool = True
     # In fullscreen: True while the window must cover its monitor whenever
     # it is not minimized; None where the host promises no rectangle.
     covers_monitor: Optional[bool] = None
     saved: Optional[Placement] = None
+    # True while a window that entered fullscreen minimized stays minimized:
+    # entering moved it as a minimized window to the monitor's corner.
+    icon_moved: bool = False
     tray_flag: bool = False
     tray_present: bool = False
     sound_alias: int = 0
@@ -124,8 +127,10 @@ class Model:
         self.base_style = None
         self.base_exstyle = None
         self.monitor = None
-        # The rectangle of a maximized framed window, learned when first seen.
+        # The rectangles of a maximized and of a minimized framed window,
+        # learned when first seen.
         self.maximized_rect = None
+        self.minimized_rect = None
         # The client size that goes with a window rectangle, by fullscreen,
         # zoomed and rectangle, learned when first seen: the frame must be
         # the same each time the window is in the same shape.
@@ -210,6 +215,7 @@ class Model:
             # Windows places a window anew only when its show state changes:
             # maximizing a maximized window leaves it where it is.
             s.rect_settled = True
+            s.icon_moved = False
         expected = [self._snapshot(name)]
         if step.how == "sendmsg":
             expected.insert(0, Expectation("sendmsg", name, lambda line: None))
@@ -269,6 +275,7 @@ class Model:
             # SW_RESTORE: back to normal or maximized, where Windows puts it anew.
             s.show = s.restore_to
             s.rect_settled = True
+            s.icon_moved = False
         s.brought_forward = True
         return [_reply(name, {"channel": steps.HANDOFF_MARKER_CHANNEL}),
                 _call(f"{name}: the link", steps.LINK_CHANNEL, std_string_hex(step.link)),
@@ -282,15 +289,17 @@ class Model:
         if not s.fullscreen:
             s.saved = Placement(s.show, s.restore_to, copy.copy(s.normal_rect))
             s.fullscreen = True
-            # A minimized window is moved as a minimized one: nothing promised
-            # about where it comes back.
+            # A minimized window is moved as a minimized one (to the
+            # monitor's corner), and restored to its normal placement, not
+            # over the monitor: the toggle's own arithmetic, nothing promised.
             s.covers_monitor = True if s.show in ("normal", "maximized") else None
+            s.icon_moved = s.show == "minimized"
         else:
             s.fullscreen = False
             s.show = s.saved.show
             s.restore_to = s.saved.restore_to
             s.normal_rect = s.saved.normal_rect
-            s.rect_settled = True
+            s.rect_settled = not s.icon_moved
             s.covers_monitor = None
 
     # Snapshots -------------------------------------------------------------
@@ -379,6 +388,12 @@ class Model:
                 if self.maximized_rect is None:
                     self.maximized_rect = line["rect"]
                 expect_rect = ("the maximized rectangle", self.maximized_rect)
+            elif s.show == "minimized" and s.rect_settled:
+                # Where Windows parks a minimized window: not on screen at its
+                # normal size.
+                if self.minimized_rect is None:
+                    self.minimized_rect = line["rect"]
+                expect_rect = ("the minimized rectangle", self.minimized_rect)
         if expect_rect and line["rect"] != expect_rect[1]:
             problems.append(f"rect is {line['rect']}, expected {expect_rect[0]} "
                             f"{expect_rect[1]}")
