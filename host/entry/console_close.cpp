@@ -14,6 +14,9 @@ constexpr DWORD kConsoleCloseGraceMs = 4500;
 // What the handler, on a thread of the system's, works with.
 std::atomic<HWND> windowToClose{nullptr};
 std::atomic<HANDLE> shutDownEvent{nullptr};
+// Whether Ctrl+C and Ctrl+Break close the window: only in a console of the
+// process's own.
+std::atomic<bool> interruptCloses{false};
 
 // Asks the window to close; once it is gone there is nothing to ask.
 void RequestClose() {
@@ -25,7 +28,10 @@ BOOL WINAPI OnConsoleControl(DWORD controlType) {
   switch (controlType) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      RequestClose();
+      // NOTE: a console shared with the parent delivers every Ctrl+C typed
+      // in that shell to every process attached, also when it was meant
+      // for another program there (ping -t, a build): the till ignores it.
+      if (interruptCloses.load()) RequestClose();
       return TRUE;
     case CTRL_CLOSE_EVENT:
       RequestClose();
@@ -40,9 +46,10 @@ BOOL WINAPI OnConsoleControl(DWORD controlType) {
 
 }  // namespace
 
-ConsoleCloseHandler::ConsoleCloseHandler(HWND window)
+ConsoleCloseHandler::ConsoleCloseHandler(HWND window, ConsoleOwner owner)
     : shutDown(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   windowToClose.store(window);
+  interruptCloses.store(owner == ConsoleOwner::kOwnConsole);
   shutDownEvent.store(shutDown.Get());
   // Without the handler the console's events end the process as before.
   (void)SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
