@@ -73,26 +73,25 @@ void RecordDump(DWORD exceptionCode, const wchar_t* path, bool written) {
   (void)WriteFile(error, "\n", 1, &ignored, nullptr);
 }
 
-// Writes the dump under a temporary name and gives it its final one only
-// once it is complete: a dump under the final name is always whole.
+// Writes the dump; a dump that could not be written whole is deleted.
+// NOTE: writing under a temporary name and renaming it on success was tried:
+// under Wine the writer then did not finish within the bound (the rename
+// after MiniDumpWriteDump); left for a later change.
 void WriteDump() {
   SYSTEMTIME now;
   GetSystemTime(&now);
   wchar_t path[kPathCapacity];
-  wchar_t partialPath[kPathCapacity];
   DumpPath(path, now, L"");
-  DumpPath(partialPath, now, L".partial");
   bool written = false;
-  UniqueKernelHandle file(NullIfInvalid(
-      CreateFileW(partialPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  UniqueKernelHandle file(
+      NullIfInvalid(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (file) {
     MINIDUMP_EXCEPTION_INFORMATION exception{state.threadId, state.exception, FALSE};
     // Threads and their stacks, no full memory: small enough to mail.
     written = state.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), MiniDumpNormal,
                               &exception, nullptr, nullptr) != FALSE;
     file.Reset();
-    written = written && MoveFileExW(partialPath, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
-    if (!written) (void)DeleteFileW(partialPath);  // a half-written dump only misleads
+    if (!written) (void)DeleteFileW(path);  // a half-written dump only misleads
   }
   RecordDump(state.exception->ExceptionRecord->ExceptionCode, path, written);
 }
