@@ -10,8 +10,12 @@ namespace tavolinix {
 namespace {
 
 // How long a crashing thread waits for its dump; a writer that takes longer
-// is stuck, and the crash must go on regardless.
-constexpr DWORD kDumpWriteTimeoutMs = 30000;
+// is stuck, and the crash must go on regardless. On Windows a dump of threads
+// and stacks takes well under a second; Wine's MiniDumpWriteDump reads every
+// module's symbols first and was seen taking 55 s on a busy two-core machine.
+// The wait costs nothing while the dump progresses, and the readiness mark
+// is gone meanwhile, so launches do not hand links to the dying instance.
+constexpr DWORD kDumpWriteTimeoutMs = 120000;
 // Room for the crash folder's path and a dump's name.
 constexpr std::size_t kPathCapacity = 1024;
 
@@ -73,25 +77,26 @@ void RecordDump(DWORD exceptionCode, const wchar_t* path, bool written) {
   (void)WriteFile(error, "\n", 1, &ignored, nullptr);
 }
 
-// Writes the dump; a dump that could not be written whole is deleted.
-// NOTE: writing under a temporary name and renaming it on success was tried:
-// under Wine the writer then did not finish within the bound (the rename
-// after MiniDumpWriteDump); left for a later change.
+// Writes the dump under a temporary name and gives it its final one only
+// once it is complete: a dump under the final name is always whole.
 void WriteDump() {
   SYSTEMTIME now;
   GetSystemTime(&now);
   wchar_t path[kPathCapacity];
+  wchar_t partialPath[kPathCapacity];
   DumpPath(path, now, L"");
+  DumpPath(partialPath, now, L".partial");
   bool written = false;
-  UniqueKernelHandle file(
-      NullIfInvalid(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  UniqueKernelHandle file(NullIfInvalid(
+      CreateFileW(partialPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (file) {
     MINIDUMP_EXCEPTION_INFORMATION exception{state.threadId, state.exception, FALSE};
     // Threads and their stacks, no full memory: small enough to mail.
     written = state.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), MiniDumpNormal,
                               &exception, nullptr, nullptr) != FALSE;
     file.Reset();
-    if (!written) (void)DeleteFileW(path);  // a half-written dump only misleads
+    written = written && MoveFileExW(partialPath, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!written) (void)DeleteFileW(partialPath);  // a half-written dump only misleads
   }
   RecordDump(state.exception->ExceptionRecord->ExceptionCode, path, written);
 }

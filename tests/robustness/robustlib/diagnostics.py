@@ -15,7 +15,8 @@ running instance's output stays bounded).
 
 Data (data/diagnostics.json): "log_rotation_bytes", "log_files_kept",
 "crash_dumps_kept" and "log_check_interval_ms" as the host names them;
-"timeout_seconds" per case, "long_timeout_seconds" for the chattering one.
+"timeout_seconds" per case, "long_timeout_seconds" for those that write a
+dump or wait for the host's log checks.
 The log and dumps live in the Wine prefix's local application data (Wine
 sets LOCALAPPDATA from the prefix), which each case empties first.
 """
@@ -347,6 +348,11 @@ CASES = (
 )
 
 
+# Cases that wait for a minidump (Wine's dump writer is slow on a busy
+# machine) or for the host's log checks.
+LONG_CASES = ("crash", "throw through the window", "abort", "bounded running output")
+
+
 def run(context, data: dict, folder) -> list:
     """Runs every case; returns the problems found (none: passed)."""
     if context.launcher is None:
@@ -358,7 +364,7 @@ def run(context, data: dict, folder) -> list:
             app_folder(context).unlink()
         started = time.monotonic()
         try:
-            seconds = data["long_timeout_seconds"] if case is bounded_output else data["timeout_seconds"]
+            seconds = data["long_timeout_seconds" if name in LONG_CASES else "timeout_seconds"]
             found = case(context, data, folder / f"{index:02d}", Deadline(seconds))
         except HarnessFailed as failure:
             found = [str(failure)]
