@@ -12,6 +12,19 @@ namespace tavolinix {
 // programs) or one of its own (under a debugger).
 enum class ConsoleOwner { kParentConsole, kOwnConsole };
 
+// What the host does with a console control event.
+enum class ConsoleAction {
+  kIgnore,             // swallowed: the till goes on
+  kCloseWindow,        // the window is asked to close, as a user would
+  kCloseWindowAndWait, // the same, and the handler holds the process for the shutdown
+  kDefault,            // left to the next handler
+};
+
+// Returns the action for `controlType` in a console of `owner`: Ctrl+C and
+// Ctrl+Break close the window only in a console of the host's own; closing
+// the console always does.
+ConsoleAction ConsoleActionFor(DWORD controlType, ConsoleOwner owner);
+
 // While it lives, closing the console asks `window` to close (WM_CLOSE), as a
 // user would, instead of ending the process on the spot: the default handler
 // would kill the till with no orderly shutdown. Ctrl+C and Ctrl+Break do the
