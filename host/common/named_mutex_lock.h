@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "host/common/unique_handle.h"
+#include "host/common/user_mutex.h"
 
 namespace tavolinix {
 
@@ -13,9 +14,10 @@ namespace tavolinix {
 // (that is, destroy this object) on the same thread.
 class NamedMutexLock {
  public:
-  // Opens the named mutex, creating it when no process has it open; owns
-  // nothing yet.
-  explicit NamedMutexLock(const wchar_t* name) : mutex(CreateMutexW(nullptr, FALSE, name)) {}
+  // Opens the named mutex, creating it when no process has it open, usable
+  // by elevated and non-elevated processes of the user alike; owns nothing
+  // yet.
+  explicit NamedMutexLock(const wchar_t* name) : mutex(OpenOrCreateUserMutex(name)) {}
   NamedMutexLock(const NamedMutexLock&) = delete;
   NamedMutexLock& operator=(const NamedMutexLock&) = delete;
   // Releases ownership, if held, then closes the handle. Without the release

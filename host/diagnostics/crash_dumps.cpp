@@ -1,132 +1,119 @@
 #include "host/diagnostics/crash_dumps.h"
 
-#include <windows.h>
-#include <dbghelp.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <csignal>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "host/common/unique_handle.h"
+#include "host/diagnostics/crash_dump_writer.h"
 #include "host/diagnostics/diagnostics_folders.h"
 
 namespace tavolinix {
 
 namespace {
 
-// How long the crashing thread waits for its dump; a writer that takes longer
-// is stuck, and the crash must go on regardless.
-constexpr DWORD kDumpWriteTimeoutMs = 30000;
-// Room for the crash folder's path and a dump's name.
-constexpr std::size_t kPathCapacity = 1024;
-
-using MiniDumpWriteDumpFunction = decltype(&MiniDumpWriteDump);
-
-// NOTE: the handler runs in a process whose heap may be broken and on a
-// thread whose stack may be exhausted. So nothing it uses is made then: the
-// folder's path, dbghelp.dll and its function, the events and a thread of
-// its own with a fresh stack are all prepared at installation. The crashing
-// thread only hands its exception over and waits; the writer thread formats
-// into fixed buffers, opens the file and calls MiniDumpWriteDump, and no
-// code here touches the heap after installation.
-struct CrashState {
-  wchar_t folder[kPathCapacity];
-  MiniDumpWriteDumpFunction writeDump;
-  const LogFile* log;
-  HANDLE requested;
-  HANDLE written;
-  EXCEPTION_POINTERS* exception;
-  DWORD threadId;
-  LPTOP_LEVEL_EXCEPTION_FILTER previousFilter;
-};
-CrashState state;
-
-// Writes "<folder>\tavolinix-YYYYMMDD-HHMMSS-<pid>.dmp" into `path`.
-void DumpPath(wchar_t (&path)[kPathCapacity]) {
-  SYSTEMTIME now;
-  GetSystemTime(&now);
-  // wsprintfW formats into the caller's buffer without touching the heap;
-  // installation made sure that the folder leaves room for the name.
-  (void)wsprintfW(path, L"%s\\tavolinix-%04u%02u%02u-%02u%02u%02u-%lu.dmp", state.folder, now.wYear,
-                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                  static_cast<unsigned long>(GetCurrentProcessId()));
-}
-
-// Records "crash: exception 0x…; minidump <path>" in the log, or on standard
-// error without one. Heap-free.
-void RecordDump(DWORD exceptionCode, const wchar_t* path, bool written) {
-  char utf8Path[kPathCapacity * 3];
-  const int converted = WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8Path, sizeof utf8Path, nullptr, nullptr);
-  if (converted == 0) utf8Path[0] = '\0';
-  char text[sizeof utf8Path + 96];
-  // wsprintfA formats into the caller's buffer without touching the heap.
-  (void)wsprintfA(text, "crash: exception 0x%08lX; %s %s", static_cast<unsigned long>(exceptionCode),
-                  written ? "minidump written to" : "no minidump could be written to", utf8Path);
-  if (state.log->IsOpen()) {
-    (void)state.log->Record(text);
-    return;
-  }
-  // Without standard error both writes fail, and the path is lost.
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD ignored = 0;
-  (void)WriteFile(error, text, static_cast<DWORD>(lstrlenA(text)), &ignored, nullptr);
-  (void)WriteFile(error, "\n", 1, &ignored, nullptr);
-}
-
-void WriteDump() {
-  wchar_t path[kPathCapacity];
-  DumpPath(path);
-  bool written = false;
-  UniqueKernelHandle file(
-      NullIfInvalid(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
-  if (file) {
-    MINIDUMP_EXCEPTION_INFORMATION exception{state.threadId, state.exception, FALSE};
-    // Threads and their stacks, no full memory: small enough to mail.
-    written = state.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), MiniDumpNormal,
-                              &exception, nullptr, nullptr) != FALSE;
-    file.Reset();
-    if (!written) (void)DeleteFileW(path);  // a half-written dump only misleads
-  }
-  RecordDump(state.exception->ExceptionRecord->ExceptionCode, path, written);
-}
-
-DWORD WINAPI DumpWriterThread(void*) {
-  if (WaitForSingleObject(state.requested, INFINITE) == WAIT_OBJECT_0) {
-    WriteDump();
-    (void)SetEvent(state.written);
-  }
-  return 0;
-}
+// What was there before the host's handlers: each crash goes on to it.
+LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+std::terminate_handler previousTerminate = nullptr;
+// Whether the handlers are in place (not without a crash folder).
+bool installed = false;
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
-  // One dump per process: a second thread crashing meanwhile only waits.
-  static LONG claimed = 0;
-  if (InterlockedExchange(&claimed, 1) == 0) {
-    state.exception = exception;
-    state.threadId = GetCurrentThreadId();
-    (void)SetEvent(state.requested);
-    (void)WaitForSingleObject(state.written, kDumpWriteTimeoutMs);
-  }
+  DumpCrash(exception, "unhandled exception");
   // The crash goes on as before: to the filter that was there, or to the
   // system (Windows Error Reporting), which ends the process with the
   // exception's code.
-  return state.previousFilter != nullptr ? state.previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+  return previousFilter != nullptr ? previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Deletes all but the newest `keep` dumps of the folder. The names start with
-// the time, so their order is the dumps' age.
+// An uncaught C++ exception, or one thrown through a noexcept function (the
+// window procedure), in a module that uses the executable's own C++ runtime.
+[[noreturn]] void OnTerminate() {
+  DumpCrashHere(kCrashCodeTerminate, "std::terminate (an uncaught C++ exception)");
+  // The runtime's own handler says what was thrown and aborts, as without us.
+  if (previousTerminate != nullptr) previousTerminate();
+  std::abort();
+}
+
+// abort() in any module that shares the C runtime: the runtime's message is
+// already on standard error; when this returns the runtime ends the process
+// with exit code 3. NOTE: the runtime resets the handler to the default
+// before calling it, so a second abort ends the process plainly.
+void OnAbortSignal(int) { DumpCrashHere(kCrashCodeAbort, "abort() (SIGABRT)"); }
+
+#if defined(_UCRT) || defined(_MSC_VER)
+// Under the Universal CRT a pure virtual call and an invalid parameter end in
+// a fail-fast of the runtime's own, without abort: these handlers dump first.
+void __cdecl OnPureCall() {
+  DumpCrashHere(kCrashCodePureCall, "pure virtual function call");
+  std::abort();  // as the default handler does; the dump is written already
+}
+
+void __cdecl OnInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, uintptr_t) {
+  DumpCrashHere(kCrashCodeInvalidParameter, "invalid parameter to a C runtime function");
+  // Ends the process as the default handler would (0xC0000409).
+  _invoke_watson(nullptr, nullptr, nullptr, 0, 0);
+}
+
+void InstallRuntimeHandlers() {
+  (void)_set_purecall_handler(&OnPureCall);
+  (void)_set_invalid_parameter_handler(&OnInvalidParameter);
+  // Without this a release abort() ends in a fail-fast report and skips
+  // SIGABRT's exit; its message still goes to standard error (below).
+  (void)_set_abort_behavior(0, _CALL_REPORTFAULT);
+}
+#else
+using InvalidParameterHandler = void(__cdecl*)(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int,
+                                               uintptr_t);
+using SetInvalidParameterHandlerFunction = InvalidParameterHandler(__cdecl*)(InvalidParameterHandler);
+
+// The status Windows' msvcrt.dll ends a process with after an invalid
+// parameter.
+constexpr UINT kInvalidRuntimeParameterStatus = 0xC0000417;
+
+void __cdecl OnInvalidParameter(const wchar_t*, const wchar_t*, const wchar_t*, unsigned int, uintptr_t) {
+  DumpCrashHere(kCrashCodeInvalidParameter, "invalid parameter to a C runtime function");
+  (void)TerminateProcess(GetCurrentProcess(), kInvalidRuntimeParameterStatus);
+}
+
+// msvcrt.dll: pure virtual calls go through the C++ runtime's terminate and
+// abort, covered above. Only some versions of msvcrt.dll export an
+// invalid-parameter handler (Wine's does not), so it is looked up at run time.
+void InstallRuntimeHandlers() {
+  const HMODULE runtime = GetModuleHandleW(L"msvcrt.dll");
+  const auto setHandler = runtime != nullptr
+                              ? reinterpret_cast<SetInvalidParameterHandlerFunction>(reinterpret_cast<void*>(
+                                    GetProcAddress(runtime, "_set_invalid_parameter_handler")))
+                              : nullptr;
+  if (setHandler != nullptr) (void)setHandler(&OnInvalidParameter);
+}
+#endif
+
+// Deletes all but the newest `keep` dumps of the folder, and every leftover
+// of a dump that was never finished. The names start with the time, so
+// their order is the dumps' age.
 void PruneDumps(const std::wstring& folder, int keep) {
-  WIN32_FIND_DATAW found;
-  const UniqueFindHandle search(NullIfInvalid(FindFirstFileW((folder + L"\\tavolinix-*.dmp").c_str(), &found)));
-  if (!search) return;
-  std::vector<std::wstring> names;
-  do {
-    names.emplace_back(found.cFileName);
-  } while (FindNextFileW(search.Get(), &found));
-  std::sort(names.begin(), names.end());
-  const std::size_t excess = names.size() > static_cast<std::size_t>(keep) ? names.size() - keep : 0;
-  for (std::size_t i = 0; i < excess; ++i) {
-    (void)DeleteFileW((folder + L"\\" + names[i]).c_str());  // one that stays is no harm
+  const auto namesOf = [&folder](const wchar_t* pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const UniqueFindHandle search(NullIfInvalid(FindFirstFileW((folder + L"\\" + pattern).c_str(), &found)));
+    if (!search) return names;
+    do {
+      names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search.Get(), &found));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::wstring> doomed = namesOf(L"tavolinix-*.dmp.partial");
+  const std::vector<std::wstring> dumps = namesOf(L"tavolinix-*.dmp");
+  const std::size_t excess = dumps.size() > static_cast<std::size_t>(keep) ? dumps.size() - keep : 0;
+  doomed.insert(doomed.end(), dumps.begin(), dumps.begin() + static_cast<std::ptrdiff_t>(excess));
+  for (const std::wstring& name : doomed) {
+    (void)DeleteFileW((folder + L"\\" + name).c_str());  // one that stays is no harm
   }
 }
 
@@ -134,31 +121,27 @@ void PruneDumps(const std::wstring& folder, int keep) {
 
 void InstallCrashDumps(const LogFile& log) {
   const std::wstring folder = DiagnosticsFolder(L"crashes");
-  if (folder.empty() || folder.size() + 64 >= kPathCapacity) return;
+  if (folder.empty()) return;
   PruneDumps(folder, kCrashDumpsKept - 1);
+  if (!PrepareCrashDumpWriter(folder, log)) return;
 
-  // dbghelp.dll stays loaded for the process: loading a library inside the
-  // handler could deadlock on the loader lock the crash may hold.
-  const HMODULE dbghelp = LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  const auto writeDump = dbghelp != nullptr
-                             ? reinterpret_cast<MiniDumpWriteDumpFunction>(
-                                   reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")))
-                             : nullptr;
-  if (writeDump == nullptr) return;
+  // NOTE: in a GUI program the runtime shows its errors (abort's "abnormal
+  // program termination", among others) in a modal box: the till would
+  // freeze behind it holding the single-instance lock, with its readiness
+  // mark set. To standard error (the log) they go instead.
+  (void)_set_error_mode(_OUT_TO_STDERR);
+  InstallRuntimeHandlers();
+  (void)std::signal(SIGABRT, &OnAbortSignal);
+  previousTerminate = std::set_terminate(&OnTerminate);
+  previousFilter = SetUnhandledExceptionFilter(&OnUnhandledException);
+  installed = true;
+}
 
-  (void)wcscpy_s(state.folder, kPathCapacity, folder.c_str());
-  state.writeDump = writeDump;
-  state.log = &log;
-  state.requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  state.written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  // The thread waits, idle, for the whole run: it and its events belong to
-  // the process until it ends.
-  const HANDLE writer = state.requested != nullptr && state.written != nullptr
-                            ? CreateThread(nullptr, 0, &DumpWriterThread, nullptr, 0, nullptr)
-                            : nullptr;
-  if (writer == nullptr) return;
-  (void)CloseHandle(writer);
-  state.previousFilter = SetUnhandledExceptionFilter(&OnUnhandledException);
+bool CrashFilterReplaced() {
+  if (!installed) return false;
+  const LPTOP_LEVEL_EXCEPTION_FILTER current = SetUnhandledExceptionFilter(&OnUnhandledException);
+  (void)SetUnhandledExceptionFilter(current);
+  return current != &OnUnhandledException;
 }
 
 }  // namespace tavolinix

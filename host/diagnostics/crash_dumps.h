@@ -1,9 +1,20 @@
-// Crash dumps: an unhandled exception in the host's process writes a
-// minidump to %LOCALAPPDATA%\Tavolinix\crashes\ before the crash goes on as
-// it would have (Windows Error Reporting, restart registration and the exit
-// code unchanged).
+// Crash dumps: every crash the host's handlers can see writes one minidump to
+// %LOCALAPPDATA%\Tavolinix\crashes\ and one log line naming it, then goes on
+// as it would have (Windows Error Reporting, restart registration and the
+// exit code unchanged).
+//
+// The handlers: the unhandled-exception filter (access violations and other
+// exceptions; on Windows also an uncaught C++ throw, as 0x20474343, before
+// std::terminate), a terminate handler (the executable's own C++ runtime),
+// SIGABRT (abort() in any module sharing the C runtime, and through it pure
+// virtual calls and other modules' terminate), and the C runtime's invalid
+// parameter and pure-call handlers where the runtime has them. Runtime error
+// boxes are turned off: on a till nobody clicks them away. Fail-fast crashes
+// are left to Windows Error Reporting.
 #ifndef TAVOLINIX_HOST_DIAGNOSTICS_CRASH_DUMPS_H_
 #define TAVOLINIX_HOST_DIAGNOSTICS_CRASH_DUMPS_H_
+
+#include <windows.h>
 
 #include "host/diagnostics/log_file.h"
 
@@ -13,12 +24,30 @@ namespace tavolinix {
 // each dump is small (threads and stacks only).
 inline constexpr int kCrashDumpsKept = 5;
 
+// The exception codes of the dumps of crashes that come without an exception
+// (customer bit set, "TVX" and a number): a dump reader shows them as the
+// crash's code, on the crashing thread.
+inline constexpr DWORD kCrashCodeAbort = 0xE0545801;
+inline constexpr DWORD kCrashCodeTerminate = 0xE0545802;
+inline constexpr DWORD kCrashCodePureCall = 0xE0545803;
+inline constexpr DWORD kCrashCodeInvalidParameter = 0xE0545804;
+
 // Prunes the crash folder to the newest kCrashDumpsKept - 1 dumps (this run's
-// would be the one more), then installs the handler. `log` (which must live
-// as long as the process; it may be closed) receives the dump's path;
-// without a log, the path goes to standard error. Call it once, early, on a
-// sound heap: everything the handler needs is prepared here.
+// would be the one more) and deletes leftovers of unfinished dumps, then
+// installs the handlers. `log` (which must live as long as the process; it
+// may be closed) receives the dump's path; without a log, the path goes to
+// standard error. Call it once, early, on a sound heap: everything the
+// handlers need is prepared here.
 void InstallCrashDumps(const LogFile& log);
+
+// Sets what a crash does first, before its dump: `prepare` must be safe on
+// any thread of a crashing process (no heap, no locks of its own).
+void SetCrashPreparation(void (*prepare)());
+
+// Returns true when another module has replaced the process's
+// unhandled-exception filter since InstallCrashDumps: its crashes then go to
+// that filter, which may not chain to ours. Leaves the filter as it found it.
+bool CrashFilterReplaced();
 
 }  // namespace tavolinix
 

@@ -27,11 +27,26 @@ class HostLog {
   bool IsOpen() const { return file.IsOpen(); }
   const LogFile& File() const { return file; }
 
-  // Records one line; nothing without a log.
+  // Records one line, rotating first when the log is full; nothing without
+  // a log.
   void Record(const std::string& text);
 
+  // Keeps the running instance's output bounded: rotates the log when it is
+  // past the size (as a launch does), or follows tavolinix.log when another
+  // launch rotated this process's file away, and points every output at the
+  // new file before the old handle closes. Nothing without a log. Call it
+  // from time to time on the thread that opened the log (LogCheckTimer).
+  void KeepOutputBounded();
+
  private:
+  // Points the outputs at the current file, then lets `replaced` close;
+  // nothing when it is null.
+  void RepointOutputs(UniqueKernelHandle replaced);
+
   LogFile file;
+  // Whether the engine runs in this process, and so is resynced with every
+  // redirection.
+  bool resyncEngine = false;
 };
 
 // Returns true when the process has neither a console nor a usable standard

@@ -1,5 +1,8 @@
 #include "host/diagnostics/log_file.h"
 
+#include <string>
+#include <utility>
+
 #include "host/common/named_mutex_lock.h"
 #include "host/diagnostics/log_line.h"
 
@@ -38,6 +41,15 @@ std::uint64_t SizeOf(const std::wstring& path) {
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// Returns true when both handles refer to one file (volume and file index).
+bool SameFile(HANDLE first, HANDLE second) {
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  if (!GetFileInformationByHandle(first, &a) || !GetFileInformationByHandle(second, &b)) return false;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 LogTime Now() {
   SYSTEMTIME now;
   GetSystemTime(&now);
@@ -48,17 +60,14 @@ LogTime Now() {
 
 bool LogFile::Open(const std::wstring& logFolder, const char* firstRecord) {
   folder = logFolder;
-  {
-    NamedMutexLock lock(kRotationLockName);
-    // An abandoned lock is a process that died mid-rotation: taken over.
-    if (lock.TryAcquire(kRotationLockWaitMs) && SizeOf(KeptFile(0)) >= kLogRotationBytes) Rotate();
-    file = OpenForAppending(KeptFile(0));
-  }
+  RotateSharedFileIfFull();
+  file = OpenForAppending(KeptFile(0));
   if (!file) return false;
   if (!Record(firstRecord)) {
     file.Reset();
     return false;
   }
+  if (unrecordedRefusal != 0) RecordRefusedRename(unrecordedRefusal);
   return true;
 }
 
@@ -70,32 +79,76 @@ bool LogFile::Record(const char* text) const {
   return WriteFile(file.Get(), line, static_cast<DWORD>(length), &written, nullptr) && written == length;
 }
 
-void LogFile::RotateIfFull() {
-  if (!file) return;
+UniqueKernelHandle LogFile::RotateIfFull() {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.Get(), &size) || static_cast<std::uint64_t>(size.QuadPart) < kLogRotationBytes) {
-    return;
+  if (!file || !GetFileSizeEx(file.Get(), &size) || static_cast<std::uint64_t>(size.QuadPart) < kLogRotationBytes) {
+    return UniqueKernelHandle();
   }
-  NamedMutexLock lock(kRotationLockName);
-  // Another process may have rotated meanwhile: look at the name, not the handle.
-  if (lock.TryAcquire(kRotationLockWaitMs) && SizeOf(KeptFile(0)) >= kLogRotationBytes) Rotate();
-  UniqueKernelHandle fresh = OpenForAppending(KeptFile(0));
-  // Without a fresh file this process goes on in the rotated one.
-  if (fresh) file = std::move(fresh);
+  RotateSharedFileIfFull();
+  return TakeCurrentFile();
+}
+
+UniqueKernelHandle LogFile::FollowIfMoved() {
+  if (!file) return UniqueKernelHandle();
+  const UniqueKernelHandle named(NullIfInvalid(
+      CreateFileW(KeptFile(0).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  // A missing tavolinix.log (rotated away, not made again yet) is followed
+  // too: the reopen creates it.
+  if (named && SameFile(named.Get(), file.Get())) return UniqueKernelHandle();
+  return TakeCurrentFile();
 }
 
 std::wstring LogFile::KeptFile(int index) const {
   return folder + L"\\tavolinix" + (index == 0 ? std::wstring() : L"." + std::to_wstring(index)) + L".log";
 }
 
-void LogFile::Rotate() const {
-  // The oldest goes; a process still writing into it keeps its handle, and
-  // its lines go with the file.
+void LogFile::RotateSharedFileIfFull() {
+  NamedMutexLock lock(kRotationLockName);
+  // Another process may have rotated meanwhile: look at the name, not the
+  // handle. An abandoned lock is a process that died mid-rotation: taken over.
+  if (!lock.TryAcquire(kRotationLockWaitMs) || SizeOf(KeptFile(0)) < kLogRotationBytes) return;
+  const DWORD refusal = Rotate();
+  if (refusal == 0) return;
+  if (file) {
+    RecordRefusedRename(refusal);
+  } else {
+    unrecordedRefusal = refusal;
+  }
+}
+
+UniqueKernelHandle LogFile::TakeCurrentFile() {
+  UniqueKernelHandle fresh = OpenForAppending(KeptFile(0));
+  // Without a fresh file this process goes on in the one it has; the same
+  // file (its rename was refused) is kept as it is.
+  if (!fresh || SameFile(fresh.Get(), file.Get())) return UniqueKernelHandle();
+  std::swap(fresh, file);
+  return fresh;
+}
+
+void LogFile::RecordRefusedRename(DWORD error) {
+  unrecordedRefusal = 0;
+  if (refusalRecorded) return;
+  refusalRecorded = true;
+  const std::string text = "log rotation: a kept log file could not be renamed (error " + std::to_string(error) +
+                           "; another program holds it open?); tavolinix.log grows past " +
+                           std::to_string(kLogRotationBytes / 1024) + " KiB until it can be rotated";
+  (void)Record(text.c_str());
+}
+
+DWORD LogFile::Rotate() const {
+  // The oldest goes; a process still writing into it keeps its handle until
+  // its next check follows tavolinix.log.
   (void)DeleteFileW(KeptFile(kLogFilesKept - 1).c_str());
+  DWORD refusal = 0;
   for (int index = kLogFilesKept - 2; index >= 0; --index) {
     // A missing file in the chain is fine: the next one moves on regardless.
-    (void)MoveFileExW(KeptFile(index).c_str(), KeptFile(index + 1).c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!MoveFileExW(KeptFile(index).c_str(), KeptFile(index + 1).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      const DWORD error = GetLastError();
+      if (refusal == 0 && error != ERROR_FILE_NOT_FOUND) refusal = error;
+    }
   }
+  return refusal;
 }
 
 }  // namespace tavolinix

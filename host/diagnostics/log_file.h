@@ -42,19 +42,39 @@ class LogFile {
   // heap: the crash handler records the dump's path with it.
   bool Record(const char* text) const;
 
-  // Rotates when the file has passed the size; the handle stays valid and
-  // from then on writes into the rotated file. Call it only where the heap is
-  // sound (it allocates); a failure leaves everything as it is.
-  void RotateIfFull();
+  // Rotates when the file has passed the size, as a launch does, and goes on
+  // in a fresh tavolinix.log. Returns the handle it replaced (null when it
+  // kept its file): the caller points every output that copied the old
+  // handle at Handle() before it lets the old one close. Call it only where
+  // the heap is sound (it allocates); a failure leaves everything as it is.
+  UniqueKernelHandle RotateIfFull();
+
+  // Reopens tavolinix.log when the handle no longer refers to it (another
+  // launch rotated it away: its file IDs differ). Returns the replaced
+  // handle, as RotateIfFull does.
+  UniqueKernelHandle FollowIfMoved();
 
  private:
   // Returns the path of the file kept in place `index` (0: tavolinix.log).
   std::wstring KeptFile(int index) const;
-  // Shifts every kept file one place down, dropping the last.
-  void Rotate() const;
+  // Shifts every kept file one place down, dropping the last; returns the
+  // error of the first rename that was refused (0: none).
+  DWORD Rotate() const;
+  // Rotates under the processes' shared lock when tavolinix.log is (still)
+  // past the size.
+  void RotateSharedFileIfFull();
+  // Opens tavolinix.log and takes it in place of the current handle, unless
+  // it is the same file; returns the replaced handle.
+  UniqueKernelHandle TakeCurrentFile();
+  // Records a refused rename, once per process: support sees why the log
+  // grew past its size.
+  void RecordRefusedRename(DWORD error);
 
   std::wstring folder;
   UniqueKernelHandle file;
+  // The error of a refused rename not recorded yet (the log was not open).
+  DWORD unrecordedRefusal = 0;
+  bool refusalRecorded = false;
 };
 
 }  // namespace tavolinix

@@ -4,8 +4,12 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <utility>
 
+#include "host/common/invalid_parameter_guard.h"
+#include "host/common/unique_handle.h"
 #include "host/diagnostics/handle_line_buffer.h"
 #include "host/engine/flutter_desktop_api.h"
 
@@ -13,28 +17,60 @@ namespace tavolinix {
 
 namespace {
 
-// Buffers for the C++ standard streams; they live as long as the process.
-HandleLineBuffer outputBuffer;
-HandleLineBuffer errorBuffer;
+// The C++ standard streams' buffers. NOTE: never destroyed: std::cout and
+// std::cerr point at them until the runtime's last flush, after every static
+// destructor, so a buffer with static storage would die under them.
+HandleLineBuffer& OutputBuffer() {
+  static HandleLineBuffer* const buffer = new HandleLineBuffer();
+  return *buffer;
+}
+HandleLineBuffer& ErrorBuffer() {
+  static HandleLineBuffer* const buffer = new HandleLineBuffer();
+  return *buffer;
+}
 
-// Gives the runtime's `stream` (descriptor `descriptor`) its own duplicate of
-// `file`, unbuffered. A stream without a descriptor is first reopened (on
-// NUL) to get one, which the duplicate then replaces.
-void PointStreamAt(FILE* stream, int descriptor, HANDLE file) {
-  if (_fileno(stream) < 0 && std::freopen("NUL", "wb", stream) == nullptr) return;
+// At exit, a line that never got its end is written as it is.
+void WritePartialLines() {
+  OutputBuffer().WritePartialLine();
+  ErrorBuffer().WritePartialLine();
+}
+
+// The process's own duplicate of the file that the Win32 standard handles
+// hold: the caller's handle may be closed (a log rotates) without the
+// standard handles ever holding a closed value.
+UniqueKernelHandle& StandardHandleFile() {
+  static UniqueKernelHandle file;
+  return file;
+}
+
+// Returns a duplicate of `file` owned by the caller; null on failure.
+UniqueKernelHandle Duplicate(HANDLE file) {
   HANDLE duplicate = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
-    return;
+    return UniqueKernelHandle();
   }
+  return UniqueKernelHandle(duplicate);
+}
+
+// Points the runtime's descriptor `descriptor` (and `stream`'s own, when it
+// differs) at a duplicate of `file` of the runtime's own, unbuffered. The
+// runtime closes what the descriptor held before.
+void PointStreamAt(FILE* stream, int descriptor, HANDLE file) {
+  const InvalidParameterGuard guard;
+  // A stream without a descriptor (-1, or -2 under the UCRT: a GUI program
+  // started without standard handles) is first reopened on NUL to get one,
+  // which the duplicate then replaces. freopen_s, not freopen: the same on
+  // both runtimes, and not deprecated under Visual Studio.
+  FILE* reopened = nullptr;
+  if (_fileno(stream) < 0 && freopen_s(&reopened, "NUL", "wb", stream) != 0) return;
+  UniqueKernelHandle duplicate = Duplicate(file);
+  if (!duplicate) return;
   const int fileDescriptor =
-      _open_osfhandle(reinterpret_cast<intptr_t>(duplicate), _O_WRONLY | _O_APPEND | _O_BINARY);
-  if (fileDescriptor < 0) {
-    (void)CloseHandle(duplicate);
-    return;
-  }
-  // Both the stream's descriptor and the standard number get the file;
-  // each keeps a handle of its own, and the temporary one goes.
+      _open_osfhandle(reinterpret_cast<intptr_t>(duplicate.Get()), _O_WRONLY | _O_APPEND | _O_BINARY);
+  if (fileDescriptor < 0) return;
+  (void)duplicate.Detach();  // the descriptor owns it now
+  // _dup2 is only ever given valid descriptors.
   const int streamDescriptor = _fileno(stream);
   if (streamDescriptor >= 0 && streamDescriptor != descriptor) (void)_dup2(fileDescriptor, streamDescriptor);
   (void)_dup2(fileDescriptor, descriptor);
@@ -54,16 +90,38 @@ bool StandardErrorIsUsable() {
 }
 
 void RedirectStandardOutputTo(HANDLE file, bool resyncEngine) {
-  (void)SetStdHandle(STD_OUTPUT_HANDLE, file);
-  (void)SetStdHandle(STD_ERROR_HANDLE, file);
+  static const bool partialLinesAtExit = std::atexit(&WritePartialLines) == 0;
+  (void)partialLinesAtExit;  // without it only an unended last line is lost
+
+  // 1. The Win32 standard handles, where the engine's runtime looks. The
+  //    duplicate they held before goes only at the end, after everything
+  //    that may still copy it has been pointed elsewhere.
+  UniqueKernelHandle standardFile = Duplicate(file);
+  if (!standardFile) return;
+  (void)SetStdHandle(STD_OUTPUT_HANDLE, standardFile.Get());
+  (void)SetStdHandle(STD_ERROR_HANDLE, standardFile.Get());
+  UniqueKernelHandle previousStandardFile = std::move(StandardHandleFile());
+  StandardHandleFile() = std::move(standardFile);
+
+  // 2. The engine's runtime. NOTE: this comes before the host's own runtime
+  //    on purpose: built with Visual Studio (/MD), the host, the plugins and
+  //    the engine may share one runtime, and the engine's resync may then
+  //    reopen the very C streams the host points next. Done in this order,
+  //    whatever the resync does to a shared runtime, the host's pointing
+  //    comes last and stands; with a runtime of the engine's own, the resync
+  //    has already read the standard handles set above.
+  if (resyncEngine) FlutterDesktopResyncOutputStreams();
+
+  // 3. The host's runtime: its descriptors and C streams, then the C++
+  //    streams' own buffers, each with a handle of its own.
   PointStreamAt(stdout, 1, file);
   PointStreamAt(stderr, 2, file);
-  outputBuffer.Target(file);
-  errorBuffer.Target(file);
-  (void)std::cout.rdbuf(&outputBuffer);
-  (void)std::cerr.rdbuf(&errorBuffer);
-  (void)std::clog.rdbuf(&errorBuffer);
-  if (resyncEngine) FlutterDesktopResyncOutputStreams();
+  (void)OutputBuffer().Target(file);
+  (void)ErrorBuffer().Target(file);
+  (void)std::cout.rdbuf(&OutputBuffer());
+  (void)std::cerr.rdbuf(&ErrorBuffer());
+  (void)std::clog.rdbuf(&ErrorBuffer());
+  // 4. previousStandardFile closes here: nothing holds its value any more.
 }
 
 }  // namespace tavolinix

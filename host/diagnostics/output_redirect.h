@@ -13,13 +13,16 @@ namespace tavolinix {
 // shortcut or autostart gets no standard handles at all.
 bool StandardErrorIsUsable();
 
-// Points standard output and error at `file` (which stays owned by the
-// caller and must outlive the process's writes): the Win32 standard handles,
-// the C++ standard streams (each line in one write), the runtime's C streams
-// (unbuffered, so that a crash loses nothing already written) and, with
-// `resyncEngine`, the engine library's runtime.
+// Points standard output and error at `file`: the Win32 standard handles, the
+// engine library's runtime (with `resyncEngine`), the runtime's C streams
+// (unbuffered, so that a crash loses nothing already written) and the C++
+// standard streams (each line in one write). Every one of them gets a
+// duplicate of its own, so the caller may close `file` as soon as this
+// returns: a log that rotates calls this again with its new file first, then
+// closes the old one, and no output ever holds a closed handle value (which
+// Windows hands to the next object the process opens).
 // NOTE: a runtime started without standard handles marks its C streams as
-// having no descriptor, and Wine's freopen refuses such a stream (Windows'
+// having no descriptor, and Wine's freopen_s refuses such a stream (Windows'
 // does not): there the C streams stay where they were, which is why the C++
 // streams, through which the host's own messages go, get a buffer of their
 // own instead of relying on the C streams beneath them.

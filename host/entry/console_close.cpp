@@ -14,6 +14,9 @@ constexpr DWORD kConsoleCloseGraceMs = 4500;
 // What the handler, on a thread of the system's, works with.
 std::atomic<HWND> windowToClose{nullptr};
 std::atomic<HANDLE> shutDownEvent{nullptr};
+// Whose console it is: Ctrl+C and Ctrl+Break close the window only in the
+// process's own.
+std::atomic<ConsoleOwner> consoleOwner{ConsoleOwner::kParentConsole};
 
 // Asks the window to close; once it is gone there is nothing to ask.
 void RequestClose() {
@@ -22,27 +25,45 @@ void RequestClose() {
 }
 
 BOOL WINAPI OnConsoleControl(DWORD controlType) {
-  switch (controlType) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
+  switch (ConsoleActionFor(controlType, consoleOwner.load())) {
+    case ConsoleAction::kIgnore:
+      return TRUE;
+    case ConsoleAction::kCloseWindow:
       RequestClose();
       return TRUE;
-    case CTRL_CLOSE_EVENT:
+    case ConsoleAction::kCloseWindowAndWait:
       RequestClose();
       // Whether the shutdown ends or the grace runs out, the process ends
       // when this returns.
       (void)WaitForSingleObject(shutDownEvent.load(), kConsoleCloseGraceMs);
       return TRUE;
-    default:
-      return FALSE;  // logoff and shutdown reach a GUI program as window messages
+    case ConsoleAction::kDefault:
+      break;
   }
+  return FALSE;
 }
 
 }  // namespace
 
-ConsoleCloseHandler::ConsoleCloseHandler(HWND window)
+ConsoleAction ConsoleActionFor(DWORD controlType, ConsoleOwner owner) {
+  switch (controlType) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      // NOTE: a console shared with the parent delivers every Ctrl+C typed
+      // in that shell to every process attached, also when it was meant
+      // for another program there (ping -t, a build): the till ignores it.
+      return owner == ConsoleOwner::kOwnConsole ? ConsoleAction::kCloseWindow : ConsoleAction::kIgnore;
+    case CTRL_CLOSE_EVENT:
+      return ConsoleAction::kCloseWindowAndWait;
+    default:
+      return ConsoleAction::kDefault;  // logoff and shutdown reach a GUI program as window messages
+  }
+}
+
+ConsoleCloseHandler::ConsoleCloseHandler(HWND window, ConsoleOwner owner)
     : shutDown(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   windowToClose.store(window);
+  consoleOwner.store(owner);
   shutDownEvent.store(shutDown.Get());
   // Without the handler the console's events end the process as before.
   (void)SetConsoleCtrlHandler(&OnConsoleControl, TRUE);

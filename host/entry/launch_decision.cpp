@@ -1,6 +1,9 @@
 #include "host/entry/launch_decision.h"
 
+#include <utility>
+
 #include "host/entry/handoff.h"
+#include "host/entry/instance_elevation.h"
 #include "host/flutter_window/handoff_readiness.h"
 
 namespace tavolinix {
@@ -8,6 +11,8 @@ namespace tavolinix {
 namespace {
 
 using Outcome = LaunchDecision::Outcome;
+
+ElevationCheck runsAboveThisProcess = &RunsAboveThisProcess;
 
 // Returns true when `running` is still a ready instance after a handoff to
 // it: it was ready when the link arrived, since the mark goes first thing
@@ -39,12 +44,42 @@ void DecideAsOwner(const wchar_t* title, LaunchDecision& decision) {
   decision.outcome = Outcome::kStartHere;
 }
 
-// Without a usable lock only the window lookup is left.
+// Decides for a ready `running` instance: hands over, or says why not.
+// Returns false when it turned out to be closing.
+bool HandOverToReady(HWND running, LaunchDecision& decision) {
+  if (runsAboveThisProcess(running)) {
+    decision.outcome = Outcome::kInstanceMoreElevated;
+    return true;
+  }
+  if (!HandOffAndConfirm(running)) return false;
+  decision.outcome = Outcome::kHandedOver;
+  return true;
+}
+
+// Without a usable lock only the window lookup is left: no window starts
+// this launch; a window gets the link once it is ready, within the bound.
 void DecideWithoutLock(const wchar_t* title, LaunchDecision& decision) {
   decision.lockUnusable = true;
-  const HWND running = FindRunningInstance(title);
-  if (running != nullptr) HandOffTo(running);
-  decision.outcome = running != nullptr ? Outcome::kHandedOver : Outcome::kStartHere;
+  ULONGLONG deadline = GetTickCount64() + kReadyWaitBoundMs;
+  for (;;) {
+    const HWND running = FindRunningInstance(title);
+    if (running == nullptr) {
+      decision.outcome = Outcome::kStartHere;
+      return;
+    }
+    if (IsReadyForHandoff(running)) {
+      if (HandOverToReady(running, decision)) return;
+      decision.metClosingInstance = true;
+      deadline = GetTickCount64() + kReadyWaitBoundMs;
+    } else {
+      decision.waited = true;
+    }
+    if (GetTickCount64() >= deadline) {
+      decision.outcome = Outcome::kNoReadyInstance;
+      return;
+    }
+    Sleep(kReadyPollIntervalMs);
+  }
 }
 
 }  // namespace
@@ -60,10 +95,7 @@ LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock) {
     // A ready instance first: with one running, this is the whole launch.
     const HWND running = FindRunningInstance(title);
     if (running != nullptr && IsReadyForHandoff(running)) {
-      if (HandOffAndConfirm(running)) {
-        decision.outcome = Outcome::kHandedOver;
-        return decision;
-      }
+      if (HandOverToReady(running, decision)) return decision;
       // It was closing: the lock comes free once it has ended, or a ready
       // successor appears. The bound counts afresh from here.
       decision.metClosingInstance = true;
@@ -83,6 +115,10 @@ LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock) {
       return decision;
     }
   }
+}
+
+ElevationCheck ReplaceElevationCheck(ElevationCheck replacement) {
+  return std::exchange(runsAboveThisProcess, replacement);
 }
 
 }  // namespace tavolinix

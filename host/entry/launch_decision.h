@@ -26,6 +26,7 @@ struct LaunchDecision {
     kStartHere,        // this process owns the lock: start fully
     kHandedOver,       // the link went to a running instance that kept running
     kNoReadyInstance,  // the bound passed without a ready instance or the lock
+    kInstanceMoreElevated,  // the ready instance runs elevated above this launch: no link can reach it
   };
   Outcome outcome = Outcome::kStartHere;
   // Why, for the record: the launch waited for an instance to become ready or
@@ -40,12 +41,25 @@ struct LaunchDecision {
   bool lockUnusable = false;
 };
 
-// Decides what this launch does, with `lock` not yet owned. On kStartHere the
+// Decides what this launch does, with `lock` not yet owned.
+// A lock this process may not open (a Tavolinix of an older build, elevated,
+// made it) still gets the bounded wait for the readiness mark: only a ready
+// window is handed a link. No link is handed to an instance more elevated
+// than this launch: Windows' User Interface Privilege Isolation would drop the
+// link plugin's message, and the launch would exit 0 with the link lost. On kStartHere the
 // lock is owned (unless it is unusable) and stays so for as long as `lock`
 // lives. Hands over, with the handoff's calls unchanged, only to a window
 // that carries the readiness mark and still carries it afterwards; a window
 // that loses it meanwhile was closing, and the launch goes on waiting.
 LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock);
+
+// Returns whether the process of a window runs more elevated than this one.
+using ElevationCheck = bool (*)(HWND window);
+
+// Puts `replacement` in place of the real check (RunsAboveThisProcess) and
+// returns the one it replaced, which the caller puts back when done. NOTE:
+// Wine has no elevation; tests use this to see the decision's path.
+ElevationCheck ReplaceElevationCheck(ElevationCheck replacement);
 
 }  // namespace tavolinix
 

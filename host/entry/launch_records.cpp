@@ -37,6 +37,9 @@ std::string DecisionRecord(const LaunchDecision& decision) {
     case LaunchDecision::Outcome::kNoReadyInstance:
       return "single instance: no instance became ready within " +
              std::to_string(kReadyWaitBoundMs / 1000) + " s; started nothing" + Reasons(decision);
+    case LaunchDecision::Outcome::kInstanceMoreElevated:
+      return "single instance: the running instance runs elevated (as administrator) and this launch does "
+             "not, so Windows would drop the link; started nothing" + Reasons(decision);
   }
   return "single instance: ?";
 }

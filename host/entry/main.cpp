@@ -4,15 +4,18 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/diagnostics/crash_dumps.h"
 #include "host/diagnostics/host_log.h"
+#include "host/diagnostics/log_check_timer.h"
 #include "host/entry/com_apartment.h"
 #include "host/entry/console.h"
 #include "host/entry/console_close.h"
+#include "host/entry/interactive_session.h"
 #include "host/entry/launch_bundle.h"
 #include "host/entry/launch_decision.h"
 #include "host/entry/launch_records.h"
@@ -20,6 +23,7 @@
 #include "host/entry/single_instance_lock.h"
 #include "host/entry/text_utils.h"
 #include "host/flutter_window/flutter_window.h"
+#include "host/flutter_window/handoff_readiness.h"
 #include "host/sound/module_path.h"
 #include "resources/version.h"
 
@@ -34,6 +38,17 @@ constexpr int kExitAfterHandoff = 0;
 constexpr int kExitAfterLoop = 0;
 constexpr int kExitWindowFailed = 1;
 constexpr int kExitNoReadyInstance = 1;
+constexpr int kExitInstanceMoreElevated = 1;
+constexpr int kExitNonInteractiveSession = 1;
+
+// The main window, for the crash path: a crash removes its readiness mark
+// first thing, so that launches meanwhile wait and then start afresh instead
+// of handing their links to a dying instance.
+HWND crashingWindow = nullptr;
+
+void ForgetReadinessOnCrash() {
+  if (crashingWindow != nullptr) tavolinix::RemoveReadinessMark(crashingWindow);
+}
 
 // Opens the log when output would go nowhere, with the start record first:
 // the version, the executable and how many arguments it got (never their
@@ -46,36 +61,54 @@ void OpenLogWhereNeeded(tavolinix::HostLog& log, bool hasConsole, bool engineRun
                                               tavolinix::CommandLineArgumentsUtf8().size()));
 }
 
-// Says on standard error why a launch that found no ready instance gives up.
-void ReportNoReadyInstance() {
-  std::cerr << "Tavolinix: another instance holds the single-instance lock but did not become ready "
-               "within "
-            << tavolinix::kReadyWaitBoundMs / 1000
-            << " s; nothing was started and the link was not delivered." << std::endl;
+// Says on standard error, and in the log, why a launch starts nothing.
+void ReportStartedNothing(const std::string& reason, tavolinix::HostLog& log) {
+  std::cerr << "Tavolinix: " << reason << std::endl;
+  log.Record(reason);
 }
 
 // Ends a launch that handed over or gave up: it touches no console, COM or
 // window of its own, and records what it did when output goes to the log.
 int EndWithoutStarting(const tavolinix::LaunchDecision& decision, tavolinix::HostLog& log) {
+  using Outcome = tavolinix::LaunchDecision::Outcome;
   OpenLogWhereNeeded(log, /*hasConsole=*/false, /*engineRuns=*/false);
   log.Record(tavolinix::DecisionRecord(decision));
   int exitCode = kExitAfterHandoff;
-  if (decision.outcome == tavolinix::LaunchDecision::Outcome::kNoReadyInstance) {
-    ReportNoReadyInstance();
+  if (decision.outcome == Outcome::kNoReadyInstance) {
+    std::cerr << "Tavolinix: another instance holds the single-instance lock but did not become ready within "
+              << tavolinix::kReadyWaitBoundMs / 1000 << " s; nothing was started and the link was not delivered."
+              << std::endl;
     exitCode = kExitNoReadyInstance;
+  } else if (decision.outcome == Outcome::kInstanceMoreElevated) {
+    std::cerr << "Tavolinix: the running instance runs as administrator and this launch does not; Windows "
+                 "drops a link between them, so it was not delivered. Start Tavolinix the same way both times."
+              << std::endl;
+    exitCode = kExitInstanceMoreElevated;
   }
   log.Record(tavolinix::ExitRecord(exitCode));
   return exitCode;
 }
 
+// A launch in session 0 or on an invisible window station: nobody would see
+// an instance started there, and the till's own lives elsewhere.
+int EndInNonInteractiveSession(tavolinix::HostLog& log) {
+  OpenLogWhereNeeded(log, /*hasConsole=*/false, /*engineRuns=*/false);
+  ReportStartedNothing("started in a non-interactive session (a service, session 0): no window can be shown "
+                       "there and no running instance reached; started nothing",
+                       log);
+  log.Record(tavolinix::ExitRecord(kExitNonInteractiveSession));
+  return kExitNonInteractiveSession;
+}
+
 // Started from a console: share it. Otherwise only a debugger gets a console
-// of its own, for the engine's and the wrapper's messages. Returns whether
-// the process now has a console.
-bool PrepareConsole() {
-  if (tavolinix::AttachToParentConsole()) return true;
-  if (!IsDebuggerPresent()) return false;
+// of its own, for the engine's and the wrapper's messages. Returns whose
+// console the process now has; nothing without one.
+std::optional<tavolinix::ConsoleOwner> PrepareConsole() {
+  if (tavolinix::AttachToParentConsole()) return tavolinix::ConsoleOwner::kParentConsole;
+  if (!IsDebuggerPresent()) return std::nullopt;
   tavolinix::AttachOrCreateConsole();
-  return GetConsoleWindow() != nullptr;
+  if (GetConsoleWindow() == nullptr) return std::nullopt;
+  return tavolinix::ConsoleOwner::kOwnConsole;
 }
 
 }  // namespace
@@ -87,6 +120,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // Lives as long as the process: the crash handler records into it.
   static tavolinix::HostLog log;
 
+  if (!tavolinix::RunsInInteractiveSession()) return EndInNonInteractiveSession(log);
+
   // Held until the process returns: from before the window exists until
   // after it is gone, so that exactly one launch starts fully.
   tavolinix::SingleInstanceLock lock;
@@ -95,10 +130,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     return EndWithoutStarting(decision, log);
   }
 
-  const bool hasConsole = PrepareConsole();
-  OpenLogWhereNeeded(log, hasConsole, /*engineRuns=*/true);
+  const std::optional<tavolinix::ConsoleOwner> console = PrepareConsole();
+  OpenLogWhereNeeded(log, console.has_value(), /*engineRuns=*/true);
   log.Record(tavolinix::DecisionRecord(decision));
   tavolinix::InstallCrashDumps(log.File());
+  tavolinix::SetCrashPreparation(&ForgetReadinessOnCrash);
   tavolinix::ComApartment apartment;
 
   tavolinix::LaunchBundle bundle(kDataDirectory);
@@ -112,16 +148,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     log.Record(tavolinix::ExitRecord(kExitWindowFailed));
     return kExitWindowFailed;
   }
+  crashingWindow = window.NativeHandle();
+  // The plugins are registered now; a filter of theirs would take the crashes.
+  if (tavolinix::CrashFilterReplaced()) {
+    log.Record("crash dumps: a module replaced the unhandled-exception filter at start; crashes it "
+               "does not pass on leave no dump");
+  }
   window.SetExitOnClose(true);
+  // Goes after the window's shutdown and after the COM apartment is left:
+  // a closed console's handler waits for that, and the process ends as soon
+  // as it returns.
+  std::unique_ptr<tavolinix::ConsoleCloseHandler> consoleClose;
+  if (console) consoleClose = std::make_unique<tavolinix::ConsoleCloseHandler>(window.NativeHandle(), *console);
   {
-    // Goes after the window's shutdown, which a closed console's handler
-    // waits for.
-    std::unique_ptr<tavolinix::ConsoleCloseHandler> consoleClose;
-    if (hasConsole) {
-      consoleClose = std::make_unique<tavolinix::ConsoleCloseHandler>(window.NativeHandle());
-    }
+    std::unique_ptr<tavolinix::LogCheckTimer> logCheck;
+    if (log.IsOpen()) logCheck = std::make_unique<tavolinix::LogCheckTimer>(log);
     tavolinix::RunUntilQuit(window);
   }
+  crashingWindow = nullptr;
   apartment.Leave();
   log.Record(tavolinix::ExitRecord(kExitAfterLoop));
   return kExitAfterLoop;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/common/app_constants.h"
+#include "host/common/user_mutex.h"
 #include "host/engine/standard_method_codec.h"
 #include "host/flutter_window/shell_notify.h"
 #include "host/plugins/plugin_registrant.h"
@@ -58,7 +59,7 @@ bool FlutterWindow::AfterCreate() {
   // The process entry owns this mutex as the single-instance lock; this
   // handle only keeps the named object open while the window runs. A failure
   // here must not stop the till.
-  instanceMutex.Reset(CreateMutexW(nullptr, FALSE, kSingleInstanceLockName));
+  instanceMutex = OpenOrCreateUserMutex(kSingleInstanceLockName);
   (void)RegisterApplicationRestart(nullptr, 0);
 
   // The window was created hidden; show it once the engine has a frame, so
@@ -75,7 +76,12 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
   // The engine and its plugins see every message first.
   std::optional<LRESULT> handled;
   if (viewController) handled = viewController->HandleTopLevelWindowProc(window, message, wparam, lparam);
-  EndWithSession(message, wparam);
+  if (EndWithSession(message, wparam, lparam)) {
+    // Only after the engine and the plugins have seen the message and shut
+    // down: the window goes, and with it the loop and the process (exit 0).
+    Dispose();
+    return 0;
+  }
   if (handled) return *handled;
   if (message == TaskbarCreatedMessage()) {
     RestoreTrayIcon();
@@ -111,12 +117,18 @@ void FlutterWindow::BeforeDestroy() {
   Win32Window::BeforeDestroy();
 }
 
-void FlutterWindow::EndWithSession(UINT message, WPARAM wparam) {
+bool FlutterWindow::EndWithSession(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_ENDSESSION || wparam == FALSE) return false;
   // NOTE: Windows ends the process as soon as WM_ENDSESSION (wparam TRUE)
   // returns, without WM_DESTROY: the orderly shutdown that the destroy hook
   // gives the engine and the plugins' databases happens now or never. It
   // runs after the engine has seen the message, whoever answers it.
-  if (message == WM_ENDSESSION && wparam != FALSE) BeforeDestroy();
+  BeforeDestroy();
+  // NOTE: with ENDSESSION_CLOSEAPP (the Restart Manager closing the app for
+  // an installer or an update) the session goes on and nothing ends the
+  // process: without the window going too, it would stay blank, holding the
+  // single-instance lock, until a later WM_CLOSE.
+  return (lparam & ENDSESSION_CLOSEAPP) != 0;
 }
 
 void FlutterWindow::ShutDownEngine() {

@@ -57,8 +57,9 @@ class FlutterWindow : public Win32Window {
   // engine; does nothing once they are gone.
   void ShutDownEngine();
   // On WM_ENDSESSION for an ending session, releases what the destroy hook
-  // releases; ignores every other message.
-  void EndWithSession(UINT message, WPARAM wparam);
+  // releases; ignores every other message. Returns true when the window must
+  // go as well: the Restart Manager closes only the app (ENDSESSION_CLOSEAPP).
+  bool EndWithSession(UINT message, WPARAM wparam, LPARAM lparam);
 
   // Borderless fullscreen (fullscreen.cpp).
   void ToggleFullscreen(HWND window);

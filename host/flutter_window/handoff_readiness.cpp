@@ -12,6 +12,11 @@ const HANDLE kMarked = reinterpret_cast<HANDLE>(1);
 
 bool IsReadyForHandoff(HWND window) { return GetPropW(window, kReadyForHandoffProperty) != nullptr; }
 
+void RemoveReadinessMark(HWND window) {
+  // Fails only when the window is already gone, and the mark with it.
+  (void)RemovePropW(window, kReadyForHandoffProperty);
+}
+
 void HandoffReadinessMark::Set(HWND window) {
   Clear();
   // Without the mark a second launch waits for it and in the end gives up:
@@ -21,8 +26,7 @@ void HandoffReadinessMark::Set(HWND window) {
 
 void HandoffReadinessMark::Clear() {
   if (markedWindow == nullptr) return;
-  // Fails only when the window is already gone, and the mark with it.
-  (void)RemovePropW(markedWindow, kReadyForHandoffProperty);
+  RemoveReadinessMark(markedWindow);
   markedWindow = nullptr;
 }
 

@@ -17,6 +17,10 @@ namespace tavolinix {
 // Returns true when `window` carries the readiness mark.
 bool IsReadyForHandoff(HWND window);
 
+// Removes the mark from `window`, whoever set it: the crash path's way, safe
+// on any thread of the window's process (no heap, no lock of ours).
+void RemoveReadinessMark(HWND window);
+
 // The mark on one window, owned: removed by Clear or at destruction.
 // NOTE: a window must lose its properties before it is destroyed (the
 // property's atom leaks otherwise), so the owner clears it on WM_DESTROY.

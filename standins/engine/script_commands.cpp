@@ -2,8 +2,13 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 #include "standins/engine/app_channel.h"
 #include "standins/engine/app_codec.h"
+#include "standins/engine/engine_messages.h"
 #include "standins/engine/live_objects.h"
 #include "standins/engine/snapshot.h"
 #include "standins/engine/task_window.h"
@@ -73,6 +78,28 @@ std::string Crash() {
   return "";
 }
 
+// Ends the process through the runtime's abort(), as a failed assertion in
+// an engine or plugin would: SIGABRT, then the runtime's exit code 3.
+std::string Abort() {
+  std::abort();
+}
+
+// Writes `byteCount` bytes of engine messages to standard error: numbered
+// lines of 100 bytes each with their line end (the last one shorter), one
+// write a line, as the engine writes them.
+std::string Chatter(std::uint32_t byteCount) {
+  constexpr std::uint32_t kLineBytes = 100;
+  static unsigned long lineNumber = 0;
+  for (std::uint32_t sent = 0; sent < byteCount; sent += kLineBytes) {
+    std::string line = "flutter_windows (stand-in): chatter " + std::to_string(++lineNumber) + " ";
+    // The text without its line end, which WriteEngineMessage adds.
+    const std::size_t length = std::min(kLineBytes, byteCount - sent) - 1;
+    line.resize(std::max(length, line.size()), '.');
+    WriteEngineMessage(line.c_str());
+  }
+  return "";
+}
+
 }  // namespace
 
 FlutterDesktopEngineRef ScriptTarget::Engine() const {
@@ -99,6 +126,8 @@ std::string RunImmediateCommand(const ScriptCommand& command, const ScriptTarget
   }
   if (command.kind == Kind::kBlock) return Block(command.milliseconds);
   if (command.kind == Kind::kCrash) return Crash();
+  if (command.kind == Kind::kAbort) return Abort();
+  if (command.kind == Kind::kChatter) return Chatter(command.byteCount);
   if (command.kind == Kind::kInvoke || command.kind == Kind::kSend) {
     const FlutterDesktopEngineRef engine = target.Engine();
     if (engine == nullptr) return "the view controller was destroyed";
@@ -118,6 +147,9 @@ std::string RunImmediateCommand(const ScriptCommand& command, const ScriptTarget
     case Kind::kSendMessage: return SendAndRecord(topLevel, ResolveMessage(command.message), wparam, lparam);
     case Kind::kDpiChanged: return SendDpiChanged(topLevel, command);
     case Kind::kSnapshot: RecordSnapshot(topLevel, target.View()); return "";
+    // Posted, so that the exception starts from the host's window procedure
+    // and not from the script's timer callback.
+    case Kind::kThrow: return Post(topLevel, ThrowingMessage(), 0, 0);
     case Kind::kShellRestart: return RestartShell(topLevel);
     case Kind::kClose: return Post(topLevel, WM_CLOSE, 0, 0);
     default: return "not a command that runs at once";

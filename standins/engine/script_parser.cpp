@@ -155,10 +155,13 @@ std::string ReadArguments(const std::string& name, const std::string& line, std:
     }
     return "";
   }
-  if (name == "snapshot" || name == "shell-restart" || name == "close" || name == "crash") {
+  if (name == "snapshot" || name == "shell-restart" || name == "close" || name == "crash" || name == "throw" ||
+      name == "abort") {
     command.kind = name == "snapshot" ? Kind::kSnapshot
                    : name == "close"  ? Kind::kClose
                    : name == "crash"  ? Kind::kCrash
+                   : name == "throw"  ? Kind::kThrow
+                   : name == "abort"  ? Kind::kAbort
                                       : Kind::kShellRestart;
     return expectWords(0) ? "" : name + " takes no arguments";
   }
@@ -167,6 +170,13 @@ std::string ReadArguments(const std::string& name, const std::string& line, std:
     std::uint64_t ms = 0;
     if (!expectWords(1) || !ReadUnsigned(words[0], 0xFFFFFFFFull, ms)) return name + " needs MS";
     command.milliseconds = static_cast<std::uint32_t>(ms);
+    return "";
+  }
+  if (name == "chatter") {
+    command.kind = Kind::kChatter;
+    std::uint64_t count = 0;
+    if (!expectWords(1) || !ReadUnsigned(words[0], 0xFFFFFFFFull, count)) return "chatter needs BYTES";
+    command.byteCount = static_cast<std::uint32_t>(count);
     return "";
   }
   if (name == "wait") {

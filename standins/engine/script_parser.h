@@ -34,6 +34,9 @@ struct ScriptCommand {
     kClose,
     kBlock,
     kCrash,
+    kThrow,
+    kAbort,
+    kChatter,
   };
   Kind kind = Kind::kInvalid;
   int line = 0;       // 1-based line number in the script
@@ -49,6 +52,7 @@ struct ScriptCommand {
   std::uint32_t dpi = 0;              // dpichanged
   std::int32_t rect[4] = {0, 0, 0, 0};  // dpichanged: left, top, right, bottom
   std::uint32_t milliseconds = 0;     // sleep, wait, block
+  std::uint32_t byteCount = 0;        // chatter
   std::string lineType;               // wait
   int menuItem = 0;                   // menu: 1-based item, 0 for cancel
 };

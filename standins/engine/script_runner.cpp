@@ -61,13 +61,16 @@ bool JoinsTick(const ScriptCommand& command, int posted) {
     case Kind::kDpiChanged:
     case Kind::kSnapshot:
     case Kind::kShellRestart:
-    case Kind::kHandle: return posted == 0;
+    case Kind::kHandle:
+    case Kind::kChatter: return posted == 0;
     case Kind::kSleep:
     case Kind::kWait:
     case Kind::kMenu:
     case Kind::kClose:
     case Kind::kBlock:
-    case Kind::kCrash: return false;
+    case Kind::kCrash:
+    case Kind::kThrow:
+    case Kind::kAbort: return false;
   }
   return false;
 }

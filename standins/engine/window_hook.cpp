@@ -1,6 +1,7 @@
 #include "standins/engine/window_hook.h"
 
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "standins/engine/live_objects.h"
@@ -21,6 +22,7 @@ bool HandleTopLevelMessage(FlutterDesktopEngineRef engine, HWND hwnd, UINT messa
                            LPARAM lparam, LRESULT* result) {
   const Engine* found = Live().engines.Find(engine);
   if (found == nullptr) return false;
+  if (message == ThrowingMessage()) throw std::runtime_error("flutter_windows (stand-in): scripted throw");
   // A copy: a delegate may unregister itself (or another) while it runs.
   const std::vector<WindowProcDelegate> delegates = found->windowProcDelegates;
   for (const WindowProcDelegate& delegate : delegates) {
@@ -34,6 +36,11 @@ bool HandleTopLevelMessage(FlutterDesktopEngineRef engine, HWND hwnd, UINT messa
   if (claimed == ScriptHandledMessages().end()) return false;
   if (result != nullptr) *result = claimed->second;
   return true;
+}
+
+UINT ThrowingMessage() {
+  static const UINT message = RegisterWindowMessageW(L"TavolinixStandIn.Throw");
+  return message;
 }
 
 void HandleMessageFromNowOn(UINT message, LRESULT result) { ScriptHandledMessages()[message] = result; }

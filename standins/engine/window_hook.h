@@ -18,6 +18,11 @@ bool HandleTopLevelMessage(FlutterDesktopEngineRef engine, HWND hwnd, UINT messa
 // From now on the hook reports `message` handled with `result`.
 void HandleMessageFromNowOn(UINT message, LRESULT result);
 
+// Returns the message that makes the hook throw a C++ exception (a script's
+// `throw` posts it), so that the exception leaves through the host's window
+// procedure as one from a faulty engine callback would.
+UINT ThrowingMessage();
+
 // Forgets what earlier scripts claimed: a new script starts from the engine's
 // own handling.
 void ForgetScriptHandledMessages();

@@ -68,6 +68,8 @@ def parse_arguments():
                         help="where the harness keeps its files (default: DIST/../robustness)")
     parser.add_argument("--start-as-shell", type=pathlib.Path,
                         help="start_as_shell.exe (diagnostics)")
+    parser.add_argument("--hold-file", type=pathlib.Path,
+                        help="hold_file.exe (diagnostics)")
     parser.add_argument("--data", type=pathlib.Path,
                         help="the harness's data (default: data/<harness>.json)")
     parser.add_argument("--rounds", type=int,
@@ -105,6 +107,7 @@ def main() -> int:
     launcher = arguments.start_as_shell.resolve() if arguments.start_as_shell else None
     context = Context(dist, arguments.close_window.resolve(), wine_environment(build_dir),
                       folder, uuid.uuid4().hex, launcher)
+    context.hold_file = arguments.hold_file.resolve() if arguments.hold_file else None
 
     print(f"== {arguments.harness}: {data['description']}", flush=True)
     started = time.monotonic()

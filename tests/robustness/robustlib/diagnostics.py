@@ -7,10 +7,16 @@ messages, whole lines from two processes, no argument text); a failed start;
 a start with standard error redirected (no log); a log folder that cannot be
 made and a read-only log (the app runs as without a log); rotation at the
 size limit; a crash (one valid minidump, the exception's exit code, the
-newest dumps kept).
+newest dumps kept); a rotation refused because a viewer holds the log (no
+output lands anywhere but the logs); `throw` and `abort` (one dump each, the
+runtime's exit code); the Restart Manager's session end (exit 0 by itself);
+an engine chattering past the size with a handoff rotating in between (the
+running instance's output stays bounded).
 
-Data (data/diagnostics.json): "log_rotation_bytes", "log_files_kept" and
-"crash_dumps_kept" as the host names them; "timeout_seconds" per case.
+Data (data/diagnostics.json): "log_rotation_bytes", "log_files_kept",
+"crash_dumps_kept" and "log_check_interval_ms" as the host names them;
+"timeout_seconds" per case, "long_timeout_seconds" for those that write a
+dump or wait for the host's log checks.
 The log and dumps live in the Wine prefix's local application data (Wine
 sets LOCALAPPDATA from the prefix), which each case empties first.
 """
@@ -20,6 +26,8 @@ import re
 import shutil
 import stat
 import time
+
+from e2elib import wine
 
 from .launch_storm import LINK_CHANNEL
 from .session import Deadline, HarnessFailed, HostProcess, copy_dist, wait_until
@@ -34,6 +42,11 @@ MESSAGES = ("flutter_windows (stand-in): engine created.",
             "Invalid method call; method name is not a string.",
             "Unable to construct method call from message on channel app.tavolinix/window")
 UNDECODABLE_CALL = "send app.tavolinix/window 0102"
+CHATTER = "flutter_windows (stand-in): chatter "
+CHATTER_LINE_BYTES = 100
+# The runtime's exit code after abort(), also the end of an uncaught C++ exception.
+ABORT_EXIT_CODE = 3
+REFUSED_RENAME = "log rotation: a kept log file could not be renamed (error "
 
 
 def app_folder(context) -> pathlib.Path:
@@ -54,6 +67,31 @@ def records(lines: list) -> list:
 
 def torn_lines(lines: list) -> list:
     return [line for line in lines if not RECORD.match(line) and line not in MESSAGES]
+
+
+def all_log_text(folder: pathlib.Path) -> str:
+    return "".join(path.read_text(encoding="utf-8", errors="replace")
+                   for path in sorted((folder / "logs").glob("tavolinix*.log")))
+
+
+def chatter_numbers(text: str) -> set:
+    return {int(number) for number in re.findall(re.escape(CHATTER) + r"(\d+) ", text)}
+
+
+def hold_open(context, path: pathlib.Path, folder: pathlib.Path, deadline: Deadline):
+    """Starts hold_file.exe on `path`; returns it and its marker (delete the
+    marker to let go) once it holds the file."""
+    if context.hold_file is None:
+        raise HarnessFailed("diagnostics needs --hold-file")
+    environment = context.process_environment()
+    marker = folder / "held.marker"
+    holder = wine.start(context.hold_file, [wine.windows_path(path, environment),
+                                            wine.windows_path(marker, environment)],
+                        environment, folder, folder / "hold_file.output.txt")
+    wait_until(lambda: marker.exists() or holder.poll() is not None, deadline, "hold_file.exe")
+    if not marker.exists():
+        raise HarnessFailed(f"hold_file.exe could not open {path.name}")
+    return holder, marker
 
 
 def start_as_shell(context, name, folder, script, **options) -> HostProcess:
@@ -205,6 +243,95 @@ def crash(context, data, folder, deadline) -> list:
     return problems
 
 
+def refused_rotation(context, data, folder, deadline) -> list:
+    """A viewer holds a full tavolinix.log without FILE_SHARE_DELETE: the
+    rotation at start is refused (and recorded once, with its error), every
+    later record retries it, and every line of the run (records, the
+    channel's and the engine's messages) is in a tavolinix*.log and in no
+    other file the run created."""
+    logs = app_folder(context) / "logs"
+    logs.mkdir(parents=True)
+    log = logs / "tavolinix.log"
+    log.write_bytes(b"full\n" * (data["log_rotation_bytes"] // 5 + 1))
+    folder.mkdir(parents=True)
+    holder, marker = hold_open(context, log, folder, deadline)
+    try:
+        script = [line for _ in range(5) for line in (UNDECODABLE_CALL, "chatter 300", "snapshot")]
+        host = start_as_shell(context, "host", folder, script + ["close"])
+        code = finish(host, deadline)
+    finally:
+        marker.unlink(missing_ok=True)
+        holder.wait(timeout=max(deadline.left(), 1))
+    problems = [] if code == 0 else [f"exit code {code}"]
+    text = all_log_text(app_folder(context))
+    if text.count(MESSAGES[4]) != 5:
+        problems.append(f"{text.count(MESSAGES[4])} of 5 channel messages in the logs")
+    if chatter_numbers(text) != set(range(1, 16)):
+        problems.append(f"engine lines in the logs: {sorted(chatter_numbers(text))}, not 1 to 15")
+    if text.count(REFUSED_RENAME) != 1:
+        problems.append(f"the refused rename is recorded {text.count(REFUSED_RENAME)} times, not once")
+    elsewhere = [path for root in (folder, app_folder(context)) for path in root.rglob("*")
+                 if path.is_file() and not (path.parent == logs and path.name.startswith("tavolinix"))]
+    for path in elsewhere:
+        content = path.read_bytes()
+        if MESSAGES[4].encode() in content or CHATTER.encode() in content:
+            problems.append(f"output of the host landed in {path.relative_to(path.parents[1])}")
+    return problems + missing(["exit code 0"], text.splitlines())
+
+
+def bounded_output(context, data, folder, deadline) -> list:
+    """An instance whose engine chatters past the size in bursts, one check
+    interval apart, with a handoff that rotates in between: at most the kept
+    number of files, none larger than the size plus one burst, and the
+    newest lines in tavolinix.log."""
+    burst = data["log_rotation_bytes"] + data["log_rotation_bytes"] // 4
+    pause = f"sleep {data['log_check_interval_ms'] + 5000}"
+    script = [f"chatter {burst}", pause, f"chatter {burst}", "snapshot",
+              f"wait call {LINK_CHANNEL} 30000", pause, "chatter 3000", "close"]
+    instance = start_as_shell(context, "instance", folder, script)
+    wait_until(lambda: instance.of_type("snapshot"), deadline, "the second burst")
+    handoff = start_as_shell(context, "handoff", folder, [], arguments=["tavolinix://order/1"])
+    problems = [f"{host.name} exited with {code}" for host in (handoff, instance)
+                for code in [finish(host, deadline)] if code != 0]
+    logs = app_folder(context) / "logs"
+    files = sorted(logs.iterdir())
+    if len(files) > data["log_files_kept"]:
+        problems.append(f"{len(files)} log files: {[path.name for path in files]}")
+    problems += [f"{path.name} holds {path.stat().st_size} bytes" for path in files
+                 if path.stat().st_size > data["log_rotation_bytes"] + burst]
+    last = 2 * -(-burst // CHATTER_LINE_BYTES) + 3000 // CHATTER_LINE_BYTES
+    if last not in chatter_numbers((logs / "tavolinix.log").read_text(encoding="utf-8")):
+        problems.append(f"the newest engine line ({last}) is not in tavolinix.log")
+    return problems
+
+
+def runtime_crash(command: str):
+    def case(context, data, folder, deadline) -> list:
+        """`throw` (through the window procedure) or `abort`: the process
+        ends by itself with the runtime's exit code, leaving one dump and a
+        log line naming it."""
+        host = start_as_shell(context, "host", folder, [command])
+        code = finish(host, deadline)
+        problems = [] if code == ABORT_EXIT_CODE else [f"exit code {code:#x}, not {ABORT_EXIT_CODE}"]
+        crashes = app_folder(context) / "crashes"
+        dumps = sorted(crashes.iterdir()) if crashes.exists() else []
+        if len(dumps) != 1 or not dumps[0].name.endswith(".dmp"):
+            return problems + [f"dumps: {[path.name for path in dumps]}, not one"]
+        if dumps[0].read_bytes()[:4] != b"MDMP":
+            problems.append("the dump has no minidump header")
+        return problems + missing(["minidump written to ", dumps[0].name], log_lines(app_folder(context)))
+    return case
+
+
+def session_end_close_app(context, data, folder, deadline) -> list:
+    """WM_ENDSESSION(TRUE) with ENDSESSION_CLOSEAPP, as the Restart Manager
+    sends it: the process ends by itself with exit code 0, no close needed."""
+    host = start_as_shell(context, "host", folder, ["sendmsg 0x0016 1 1"])
+    code = finish(host, deadline)
+    problems = [] if code == 0 else [f"exit code {code}"]
+    return problems + missing(["exit code 0"], log_lines(app_folder(context)))
+
+
 CASES = (
     ("start, handoffs and close", start_handoff_and_close),
     ("failed start", failed_start),
@@ -213,7 +340,17 @@ CASES = (
     ("read-only log file", read_only_log),
     ("rotation at the size limit", rotation),
     ("crash", crash),
+    ("refused rotation, nothing astray", refused_rotation),
+    ("throw through the window", runtime_crash("throw")),
+    ("abort", runtime_crash("abort")),
+    ("session end, close app", session_end_close_app),
+    ("bounded running output", bounded_output),
 )
+
+
+# Cases that wait for a minidump (Wine's dump writer is slow on a busy
+# machine) or for the host's log checks.
+LONG_CASES = ("crash", "throw through the window", "abort", "bounded running output")
 
 
 def run(context, data: dict, folder) -> list:
@@ -227,7 +364,8 @@ def run(context, data: dict, folder) -> list:
             app_folder(context).unlink()
         started = time.monotonic()
         try:
-            found = case(context, data, folder / f"{index:02d}", Deadline(data["timeout_seconds"]))
+            seconds = data["long_timeout_seconds" if name in LONG_CASES else "timeout_seconds"]
+            found = case(context, data, folder / f"{index:02d}", Deadline(seconds))
         except HarnessFailed as failure:
             found = [str(failure)]
         print(f"  {name:<32} {time.monotonic() - started:5.1f} s  {'ok' if not found else 'FAILED'}",

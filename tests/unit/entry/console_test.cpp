@@ -1,4 +1,5 @@
 #include "host/entry/console.h"
+#include "host/entry/console_close.h"
 
 #include <windows.h>
 
@@ -31,6 +32,29 @@ TEST(AttachOrCreateConsole, ChangesNothingWhenAConsoleExists) {
   std::string line;
   EXPECT_FALSE(std::getline(lines, line)) << "unexpected engine call: " << line;
   DeleteFileA(transcript.c_str());
+}
+
+// A Ctrl+C typed in the parent's shell for another program leaves the till
+// alone; in a console of the host's own it closes the window; closing the
+// console always does, holding the process for the shutdown.
+TEST(ConsoleCloseHandler, EachControlEventHasItsActionPerConsoleOwner) {
+  const struct {
+    DWORD event;
+    ConsoleOwner owner;
+    ConsoleAction action;
+  } cases[] = {
+      {CTRL_C_EVENT, ConsoleOwner::kParentConsole, ConsoleAction::kIgnore},
+      {CTRL_BREAK_EVENT, ConsoleOwner::kParentConsole, ConsoleAction::kIgnore},
+      {CTRL_C_EVENT, ConsoleOwner::kOwnConsole, ConsoleAction::kCloseWindow},
+      {CTRL_BREAK_EVENT, ConsoleOwner::kOwnConsole, ConsoleAction::kCloseWindow},
+      {CTRL_CLOSE_EVENT, ConsoleOwner::kParentConsole, ConsoleAction::kCloseWindowAndWait},
+      {CTRL_CLOSE_EVENT, ConsoleOwner::kOwnConsole, ConsoleAction::kCloseWindowAndWait},
+      {CTRL_LOGOFF_EVENT, ConsoleOwner::kParentConsole, ConsoleAction::kDefault},
+      {CTRL_SHUTDOWN_EVENT, ConsoleOwner::kOwnConsole, ConsoleAction::kDefault},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(ConsoleActionFor(row.event, row.owner), row.action) << row.event;
+  }
 }
 
 }  // namespace

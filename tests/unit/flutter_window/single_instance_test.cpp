@@ -3,12 +3,17 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "host/common/unique_handle.h"
+#include "host/entry/instance_elevation.h"
+#include "host/entry/interactive_session.h"
+#include "host/entry/launch_decision.h"
 #include "host/entry/single_instance_lock.h"
 #include "host/flutter_window/handoff_readiness.h"
+#include "host/window/window_class_registry.h"
 #include "tests/unit/support/on_other_thread.h"
 
 namespace tavolinix {
@@ -69,6 +74,103 @@ TEST(HandoffReadiness, TheMarkStaysThroughHidingAndMinimizingUntilCleared) {
   }
   // The owner's end clears the mark: a window must not keep it past then.
   EXPECT_FALSE(IsReadyForHandoff(window.Get()));
+}
+
+// A window that a launch takes for a running instance (the host's class and
+// `title`), which notes whether it carried the readiness mark when a link
+// (WM_COPYDATA) reached it.
+class FakeInstance {
+ public:
+  explicit FakeInstance(const wchar_t* title) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &DefWindowProcW;
+    windowClass.lpszClassName = kWindowClassName;
+    (void)RegisterClassW(&windowClass);  // may exist already: the procedure is replaced below
+    window.Reset(CreateWindowExW(0, kWindowClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                 nullptr, nullptr, nullptr));
+    (void)SetWindowLongPtrW(window.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
+  }
+  HWND Get() const { return window.Get(); }
+  static int linksUnready;
+  static int linksReady;
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COPYDATA) {
+      ++(IsReadyForHandoff(hwnd) ? linksReady : linksUnready);
+      return TRUE;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  UniqueWindow window;
+};
+int FakeInstance::linksUnready = 0;
+int FakeInstance::linksReady = 0;
+
+TEST(SingleInstanceLock, ALockThisProcessMayNotOpenStillWaitsForTheReadinessMark) {
+  // A mutex whose DACL grants nothing, as a mutex of an older elevated
+  // Tavolinix is to a non-elevated launch.
+  SECURITY_DESCRIPTOR descriptor;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ACL emptyAcl;
+  ASSERT_TRUE(InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &emptyAcl, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+  UniqueKernelHandle denying(CreateMutexW(&attributes, FALSE, kSingleInstanceLockName));
+  ASSERT_TRUE(denying);
+  SingleInstanceLock lock;
+  ASSERT_FALSE(lock.Usable()) << "the DACL is not enforced here";
+
+  FakeInstance instance(L"unusable lock test");
+  FakeInstance::linksUnready = FakeInstance::linksReady = 0;
+  // The instance becomes ready a moment after the launch started looking.
+  UniqueKernelHandle marker(CreateThread(
+      nullptr, 0,
+      [](void* window) -> DWORD {
+        Sleep(300);
+        (void)SetPropW(static_cast<HWND>(window), L"Tavolinix.ReadyForHandoff", reinterpret_cast<HANDLE>(1));
+        return 0;
+      },
+      instance.Get(), 0, nullptr));
+  const LaunchDecision decision = DecideLaunch(L"unusable lock test", lock);
+  ASSERT_EQ(WaitForSingleObject(marker.Get(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(decision.outcome, LaunchDecision::Outcome::kHandedOver);
+  EXPECT_TRUE(decision.lockUnusable);
+  EXPECT_EQ(FakeInstance::linksUnready, 0) << "a link went to a window that was not ready";
+  RemoveReadinessMark(instance.Get());
+}
+
+TEST(SingleInstanceLock, NoLinkGoesToAnInstanceMoreElevatedThanTheLaunch) {
+  FakeInstance instance(L"elevated instance test");
+  FakeInstance::linksUnready = FakeInstance::linksReady = 0;
+  (void)SetPropW(instance.Get(), L"Tavolinix.ReadyForHandoff", reinterpret_cast<HANDLE>(1));
+  const ElevationCheck real = ReplaceElevationCheck([](HWND) { return true; });
+  SingleInstanceLock lock;
+  const LaunchDecision decision = DecideLaunch(L"elevated instance test", lock);
+  (void)ReplaceElevationCheck(real);
+  EXPECT_EQ(decision.outcome, LaunchDecision::Outcome::kInstanceMoreElevated);
+  EXPECT_EQ(FakeInstance::linksReady + FakeInstance::linksUnready, 0);
+  RemoveReadinessMark(instance.Get());
+  // Without elevation (all of Wine) the real check lets the handoff through.
+  EXPECT_FALSE(RunsAboveThisProcess(instance.Get()));
+}
+
+TEST(SingleInstanceLock, ElevationAndSessionDecisions) {
+  const std::optional<DWORD> medium = SECURITY_MANDATORY_MEDIUM_RID;
+  const std::optional<DWORD> high = SECURITY_MANDATORY_HIGH_RID;
+  const struct {
+    std::optional<DWORD> theirs, ours;
+    bool above;
+  } integrity[] = {{high, medium, true},  {medium, medium, false}, {medium, high, false},
+                   {std::nullopt, medium, true}, {high, std::nullopt, false}};
+  for (const auto& row : integrity) EXPECT_EQ(IsAboveIntegrity(row.theirs, row.ours), row.above);
+
+  const struct {
+    DWORD session, flags;
+    bool interactive;
+  } sessions[] = {{1, WSF_VISIBLE, true}, {0, WSF_VISIBLE, false}, {2, 0, false}, {0, 0, false}};
+  for (const auto& row : sessions) EXPECT_EQ(IsInteractive(row.session, row.flags), row.interactive) << row.session;
+  EXPECT_TRUE(RunsInInteractiveSession());
 }
 
 }  // namespace

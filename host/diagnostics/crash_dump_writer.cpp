@@ -1,0 +1,173 @@
+#include "host/diagnostics/crash_dump_writer.h"
+
+#include <dbghelp.h>
+
+#include "host/common/unique_handle.h"
+#include "host/diagnostics/crash_dumps.h"
+
+namespace tavolinix {
+
+namespace {
+
+// How long a crashing thread waits for its dump; a writer that takes longer
+// is stuck, and the crash must go on regardless. On Windows a dump of threads
+// and stacks takes well under a second; Wine's MiniDumpWriteDump reads every
+// module's symbols first and was seen taking 55 s on a busy two-core machine.
+// The wait costs nothing while the dump progresses, and the readiness mark
+// is gone meanwhile, so launches do not hand links to the dying instance.
+constexpr DWORD kDumpWriteTimeoutMs = 120000;
+// Room for the crash folder's path and a dump's name.
+constexpr std::size_t kPathCapacity = 1024;
+
+using MiniDumpWriteDumpFunction = decltype(&MiniDumpWriteDump);
+
+// NOTE: a crash happens in a process whose heap may be broken and on a thread
+// whose stack may be exhausted. So the crashing thread makes nothing: the
+// folder's path, dbghelp.dll and its function, the events and a thread with a
+// fresh stack are prepared at start, and the crashing thread only hands its
+// exception over and waits, with a bound. The writer thread formats names and
+// the log line into fixed buffers, but CreateFileW, MiniDumpWriteDump and
+// MoveFileExW do allocate from the process heap: with a heap the crash broke,
+// the dump may fail or hang, and then the bounded wait lets the crash go on
+// without it (a half-written file keeps its temporary name, which the next
+// start deletes).
+struct CrashState {
+  wchar_t folder[kPathCapacity];
+  MiniDumpWriteDumpFunction writeDump;
+  const LogFile* log;
+  void (*beforeDump)();
+  HANDLE requested;
+  HANDLE written;
+  DWORD writerThreadId;
+  // The first crash's, set by the crashing thread before it signals `requested`.
+  EXCEPTION_POINTERS* exception;
+  DWORD threadId;
+  const char* cause;
+  // Set by the first crashing thread: every later one waits instead.
+  LONG claimed;
+};
+CrashState state;
+
+// Writes "<folder>\tavolinix-YYYYMMDD-HHMMSS-<pid>.dmp<suffix>" into `path`.
+void DumpPath(wchar_t (&path)[kPathCapacity], const SYSTEMTIME& time, const wchar_t* suffix) {
+  // wsprintfW formats into the caller's buffer; installation made sure that
+  // the folder leaves room for the name.
+  (void)wsprintfW(path, L"%s\\tavolinix-%04u%02u%02u-%02u%02u%02u-%lu.dmp%s", state.folder, time.wYear,
+                  time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
+                  static_cast<unsigned long>(GetCurrentProcessId()), suffix);
+}
+
+// Records "crash: CAUSE (0x…); minidump written to PATH" in the log, or on
+// standard error without one.
+void RecordDump(DWORD exceptionCode, const wchar_t* path, bool written) {
+  char utf8Path[kPathCapacity * 3];
+  const int converted = WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8Path, sizeof utf8Path, nullptr, nullptr);
+  if (converted == 0) utf8Path[0] = '\0';
+  char text[sizeof utf8Path + 160];
+  (void)wsprintfA(text, "crash: %s (0x%08lX); %s %s", state.cause, static_cast<unsigned long>(exceptionCode),
+                  written ? "minidump written to" : "no minidump could be written to", utf8Path);
+  if (state.log->IsOpen()) {
+    (void)state.log->Record(text);
+    return;
+  }
+  // Without standard error both writes fail, and the path is lost.
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD ignored = 0;
+  (void)WriteFile(error, text, static_cast<DWORD>(lstrlenA(text)), &ignored, nullptr);
+  (void)WriteFile(error, "\n", 1, &ignored, nullptr);
+}
+
+// Writes the dump under a temporary name and gives it its final one only
+// once it is complete: a dump under the final name is always whole.
+void WriteDump() {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  wchar_t path[kPathCapacity];
+  wchar_t partialPath[kPathCapacity];
+  DumpPath(path, now, L"");
+  DumpPath(partialPath, now, L".partial");
+  bool written = false;
+  UniqueKernelHandle file(NullIfInvalid(
+      CreateFileW(partialPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (file) {
+    MINIDUMP_EXCEPTION_INFORMATION exception{state.threadId, state.exception, FALSE};
+    // Threads and their stacks, no full memory: small enough to mail.
+    written = state.writeDump(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), MiniDumpNormal,
+                              &exception, nullptr, nullptr) != FALSE;
+    file.Reset();
+    written = written && MoveFileExW(partialPath, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    if (!written) (void)DeleteFileW(partialPath);  // a half-written dump only misleads
+  }
+  RecordDump(state.exception->ExceptionRecord->ExceptionCode, path, written);
+}
+
+DWORD WINAPI DumpWriterThread(void*) {
+  if (WaitForSingleObject(state.requested, INFINITE) == WAIT_OBJECT_0) {
+    WriteDump();
+    (void)SetEvent(state.written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool PrepareCrashDumpWriter(const std::wstring& folder, const LogFile& log) {
+  if (folder.empty() || folder.size() + 64 >= kPathCapacity) return false;
+  // dbghelp.dll stays loaded for the process: loading a library inside a
+  // crash could deadlock on the loader lock the crash may hold.
+  const HMODULE dbghelp = LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const auto writeDump = dbghelp != nullptr
+                             ? reinterpret_cast<MiniDumpWriteDumpFunction>(
+                                   reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")))
+                             : nullptr;
+  if (writeDump == nullptr) return false;
+
+  (void)wcscpy_s(state.folder, kPathCapacity, folder.c_str());
+  state.writeDump = writeDump;
+  state.log = &log;
+  state.requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  state.written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // The thread waits, idle, for the whole run: it and its events belong to
+  // the process until it ends.
+  const HANDLE writer = state.requested != nullptr && state.written != nullptr
+                            ? CreateThread(nullptr, 0, &DumpWriterThread, nullptr, 0, &state.writerThreadId)
+                            : nullptr;
+  if (writer == nullptr) return false;
+  (void)CloseHandle(writer);
+  return true;
+}
+
+void SetCrashPreparation(void (*prepare)()) { state.beforeDump = prepare; }
+
+void DumpCrash(EXCEPTION_POINTERS* exception, const char* cause) {
+  // Not prepared, or the writer itself crashed: nothing to wait for.
+  if (state.writeDump == nullptr || GetCurrentThreadId() == state.writerThreadId) return;
+  if (InterlockedExchange(&state.claimed, 1) != 0) {
+    // Another thread's crash is being dumped (or this thread's, reaching a
+    // second handler: terminate, then abort): wait until its dump is written,
+    // so that this crash does not end the process under the writer.
+    (void)WaitForSingleObject(state.written, kDumpWriteTimeoutMs);
+    return;
+  }
+  if (state.beforeDump != nullptr) state.beforeDump();
+  state.exception = exception;
+  state.threadId = GetCurrentThreadId();
+  state.cause = cause;
+  (void)SetEvent(state.requested);
+  (void)WaitForSingleObject(state.written, kDumpWriteTimeoutMs);
+}
+
+void DumpCrashHere(DWORD code, const char* cause) {
+  CONTEXT context{};
+  RtlCaptureContext(&context);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = code;
+  record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
+#if defined(_M_X64) || defined(__x86_64__)
+  record.ExceptionAddress = reinterpret_cast<void*>(context.Rip);
+#endif
+  EXCEPTION_POINTERS pointers{&record, &context};
+  DumpCrash(&pointers, cause);
+}
+
+}  // namespace tavolinix
