@@ -3,8 +3,9 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
 #include <vector>
+
+#include "host/common/append_to_file.h"
 
 namespace bench {
 
@@ -62,11 +63,7 @@ bool ResultLine::Write() const {
   const std::wstring path = EnvironmentText(kResultFileVariable);
   if (path.empty()) return false;
   // Appended: a launcher may collect the lines of several programs in one file.
-  const std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path.c_str(), L"ab"), &std::fclose);
-  if (!file) return false;
-  const std::string line = "{" + members_ + "}\n";
-  return std::fwrite(line.data(), 1, line.size(), file.get()) == line.size() &&
-         std::fflush(file.get()) == 0;
+  return tavolinix::AppendToFile(path, "{" + members_ + "}\n");
 }
 
 }  // namespace bench

@@ -24,11 +24,18 @@ function(tavolinix_add_dist_target)
       -DSYMBOLS_DIR=${TAVOLINIX_SYMBOLS_DIR} -DSTRIP=${strip} -DOBJCOPY=${CMAKE_OBJCOPY}
       -P ${PROJECT_SOURCE_DIR}/cmake/ShipBinary.cmake)
   endforeach()
+  if(TAVOLINIX_VC_RUNTIME_DLLS)
+    list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different
+      ${TAVOLINIX_VC_RUNTIME_DLLS} ${TAVOLINIX_DIST_DIR})
+  endif()
   add_custom_target(dist ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVOLINIX_DIST_DIR}
     ${copies}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${TAVOLINIX_BUNDLE_DIR} ${TAVOLINIX_DIST_DIR}/data
     DEPENDS ${targets} demo_bundle
     COMMENT "Assembling dist/")
+  # The executable's resources and header are checked before it ships
+  # (resources/CMakeLists.txt).
+  add_dependencies(dist tavolinix_image_check)
 endfunction()
 cmake_language(DEFER CALL tavolinix_add_dist_target)

@@ -2,6 +2,9 @@
 add_library(tavolinix_warnings INTERFACE)
 if(MSVC)
   target_compile_options(tavolinix_warnings INTERFACE /W4 /WX /permissive-)
+  # Our sources are UTF-8: without /utf-8 MSVC reads them in the build
+  # machine's code page, and under /WX a Chinese or Korean one fails (C4819).
+  target_compile_options(tavolinix_warnings INTERFACE /utf-8)
 else()
   target_compile_options(tavolinix_warnings INTERFACE -Wall -Wextra -Wshadow -Werror)
 endif()

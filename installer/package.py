@@ -22,10 +22,12 @@ test-only installers and are refused for a release.
 import argparse
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
 
+from pe_image import PeImage
 from pe_resources import NotPortableExecutable, version_strings
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -69,6 +71,39 @@ def stand_ins(dist: pathlib.Path) -> list:
     if app_library.is_file() and app_library.read_bytes().startswith(DEMO_BUNDLE_MARK):
         found.append(app_library.relative_to(dist))
     return found
+
+
+# The VC++ runtime DLLs a Visual Studio build imports (vcruntime140.dll,
+# vcruntime140_1.dll, msvcp140.dll, concrt140.dll, ...; a final "d" for the
+# debug builds). msvcrt.dll, which MinGW builds import, is part of Windows.
+VC_RUNTIME_DLL = re.compile(r"(vcruntime|msvcp|concrt|vccorlib|vcomp)\d+(_\w+?)?(d?)\.dll", re.IGNORECASE)
+
+
+def refuse_missing_vc_runtime(dist: pathlib.Path):
+    """Exits, naming each file, when a binary of dist/ imports a VC++ runtime
+    DLL that is not in dist/ itself, or a debug runtime at all: a till
+    without the VC++ redistributable would stop the process in the loader,
+    before anything can be logged. The loader looks for a DLL in the
+    executable's folder, so that is where the runtime must be."""
+    beside = {path.name.lower() for path in dist.iterdir() if path.is_file()}
+    faults = []
+    for path in sorted(dist.rglob("*")):
+        if path.suffix.lower() not in (".exe", ".dll") or not path.is_file():
+            continue
+        try:
+            imported = PeImage(path.read_bytes()).imported_libraries()
+        except NotPortableExecutable:
+            continue
+        for library in imported:
+            runtime = VC_RUNTIME_DLL.fullmatch(library)
+            if runtime and runtime.group(3):
+                faults.append(f"{path.relative_to(dist)} imports {library}, a debug runtime, "
+                              "which may not be shipped: package a Release build")
+            elif runtime and library.lower() not in beside:
+                faults.append(f"{path.relative_to(dist)} imports {library}, which is not beside it")
+    if faults:
+        sys.exit("package: dist/ lacks the VC++ runtime its binaries need (the Visual Studio "
+                 "build's dist target copies it beside Tavolinix.exe):\n  " + "\n  ".join(faults))
 
 
 def nsis_text(text: str) -> str:
@@ -137,6 +172,7 @@ def main() -> int:
         print("demo" if demo else "release")
         return 0
 
+    refuse_missing_vc_runtime(dist)
     sign = signing_command()
     refuse_release_signing_without_timestamp(sign, demo)
     requested = extra_defines(arguments.define, demo)

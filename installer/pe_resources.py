@@ -3,42 +3,20 @@ format to find the version block's strings, the manifest and the icons.
 """
 import struct
 
+# NotPortableExecutable is raised from here too: callers catch it by this module.
+from pe_image import RESOURCE_DIRECTORY, NotPortableExecutable, PeImage  # noqa: F401
+
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
-RESOURCE_DIRECTORY_INDEX = 2
-
-
-class NotPortableExecutable(ValueError):
-    pass
 
 
 def resources(data: bytes) -> dict:
     """Returns {(type, name, language): bytes} for every resource; types and
     names are ints, or strings for named ones. {} when there are none."""
-    if data[:2] != b"MZ" or len(data) < 0x40:
-        raise NotPortableExecutable("no MZ header")
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        raise NotPortableExecutable("no PE header")
-    sections_count, = struct.unpack_from("<H", data, pe + 6)
-    optional_size, = struct.unpack_from("<H", data, pe + 20)
-    optional = pe + 24
-    magic, = struct.unpack_from("<H", data, optional)
-    directories = optional + (112 if magic == 0x20B else 96)
-    root_rva, root_size = struct.unpack_from("<II", data, directories + 8 * RESOURCE_DIRECTORY_INDEX)
+    image = PeImage(data)
+    root_rva, root_size = image.directory(RESOURCE_DIRECTORY)
     if root_rva == 0 or root_size == 0:
         return {}
-    sections = []
-    for index in range(sections_count):
-        start = optional + optional_size + 40 * index
-        virtual_size, virtual_address, raw_size, raw_pointer = struct.unpack_from("<IIII", data, start + 8)
-        sections.append((virtual_address, max(virtual_size, raw_size), raw_pointer))
-
-    def file_offset(rva: int) -> int:
-        for address, size, pointer in sections:
-            if address <= rva < address + size:
-                return rva - address + pointer
-        raise NotPortableExecutable(f"RVA {rva:#x} is in no section")
-
+    file_offset = image.file_offset
     root = file_offset(root_rva)
 
     def entry_name(value: int):

@@ -7,7 +7,9 @@
 #include <functional>
 #include <string>
 
-namespace flutter {
+#include "host/engine/client_wrapper_namespace.h"
+
+namespace tavolinix_client_wrapper {
 
 // Delivers one reply: the bytes, or (nullptr, 0) for the empty reply.
 using BinaryReply = std::function<void(const std::uint8_t* reply, std::size_t reply_size)>;
@@ -27,6 +29,6 @@ class BinaryMessenger {
   virtual void SetMessageHandler(const std::string& channel, BinaryMessageHandler handler) = 0;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_BINARY_MESSENGER_H_

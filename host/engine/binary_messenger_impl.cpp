@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 namespace {
 
 // The engine's entry into a stored handler for one incoming message.
@@ -62,4 +62,4 @@ void BinaryMessengerImpl::SetMessageHandler(const std::string& channel,
   FlutterDesktopMessengerSetCallback(messenger_, channel.c_str(), &ForwardMessage, &stored);
 }
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "host/engine/binary_messenger.h"
+#include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/flutter_desktop_api.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 class BinaryMessengerImpl : public BinaryMessenger {
  public:
@@ -31,6 +32,6 @@ class BinaryMessengerImpl : public BinaryMessenger {
   std::map<std::string, BinaryMessageHandler> handlers_;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_BINARY_MESSENGER_IMPL_H_

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 bool ByteStreamReader::ReadBytes(void* destination, std::size_t count) {
   if (count > remaining()) return false;
@@ -33,4 +33,4 @@ void ByteStreamWriter::WriteAlignment(std::size_t alignment) {
   if (misalignment != 0) buffer_->resize(buffer_->size() + alignment - misalignment, 0);
 }
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace flutter {
+#include "host/engine/client_wrapper_namespace.h"
+
+namespace tavolinix_client_wrapper {
 
 class ByteStreamReader {
  public:
@@ -64,6 +66,6 @@ class ByteStreamWriter {
   std::vector<std::uint8_t>* buffer_;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_BYTE_STREAMS_H_

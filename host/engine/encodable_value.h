@@ -14,7 +14,9 @@
 #include <variant>
 #include <vector>
 
-namespace flutter {
+#include "host/engine/client_wrapper_namespace.h"
+
+namespace tavolinix_client_wrapper {
 
 class EncodableValue;
 
@@ -97,6 +99,6 @@ class EncodableValue : public internal::EncodableValueVariant {
   }
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_ENCODABLE_VALUE_H_

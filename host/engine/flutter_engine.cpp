@@ -8,7 +8,7 @@
 
 #include "host/engine/binary_messenger_impl.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 namespace {
 
 // Creates the engine with a properties record filled from the bundle in the
@@ -84,4 +84,4 @@ void FlutterEngine::ForgetEngine() {
   messenger_.reset();
 }
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "host/engine/binary_messenger.h"
+#include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/flutter_desktop_api.h"
 #include "host/engine/plugin_registry.h"
 #include "host/entry/launch_bundle.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 class FlutterEngine : public PluginRegistry {
  public:
@@ -63,6 +64,6 @@ class FlutterEngine : public PluginRegistry {
   std::function<void()> next_frame_callback_;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_FLUTTER_ENGINE_H_

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 FlutterViewController::FlutterViewController(int width, int height,
                                              const tavolinix::LaunchBundle& bundle)
@@ -44,4 +44,4 @@ void FlutterViewController::ForceRedraw() {
   if (controller_) FlutterDesktopViewControllerForceRedraw(controller_);
 }
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper

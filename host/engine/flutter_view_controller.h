@@ -8,11 +8,12 @@
 #include <memory>
 #include <optional>
 
+#include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/flutter_desktop_api.h"
 #include "host/engine/flutter_engine.h"
 #include "host/entry/launch_bundle.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 class FlutterView {
  public:
@@ -55,6 +56,6 @@ class FlutterViewController {
   std::unique_ptr<FlutterView> view_;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_FLUTTER_VIEW_CONTROLLER_H_

@@ -5,9 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/encodable_value.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 class MethodCall {
  public:
@@ -25,6 +26,6 @@ class MethodCall {
   std::unique_ptr<EncodableValue> arguments_;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_METHOD_CALL_H_

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <utility>
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 namespace {
 
 // Answers one incoming call. Only the first answer is sent; later ones and a
@@ -81,7 +81,7 @@ void MethodChannel::SetMethodCallHandler(MethodCallHandler handler) {
     messenger_->SetMessageHandler(name_, nullptr);
     return;
   }
-  BinaryMessageHandler binary_handler = [handler = std::move(handler), codec = codec_,
+  BinaryMessageHandler binary_handler = [call_handler = std::move(handler), codec = codec_,
                                          name = name_](const std::uint8_t* message,
                                                        std::size_t message_size, BinaryReply reply) {
     const std::unique_ptr<MethodCall> call = codec->DecodeMethodCall(message, message_size);
@@ -90,9 +90,9 @@ void MethodChannel::SetMethodCallHandler(MethodCallHandler handler) {
       reply(nullptr, 0);
       return;
     }
-    handler(*call, std::make_unique<ReplyingMethodResult>(std::move(reply), codec));
+    call_handler(*call, std::make_unique<ReplyingMethodResult>(std::move(reply), codec));
   };
   messenger_->SetMessageHandler(name_, std::move(binary_handler));
 }
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper

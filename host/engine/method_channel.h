@@ -8,12 +8,13 @@
 #include <string>
 
 #include "host/engine/binary_messenger.h"
+#include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/encodable_value.h"
 #include "host/engine/method_call.h"
 #include "host/engine/method_result.h"
 #include "host/engine/standard_method_codec.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 // Handles one decoded call; the handler owns `result` and answers through it.
 using MethodCallHandler =
@@ -42,6 +43,6 @@ class MethodChannel {
   const StandardMethodCodec* codec_;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_METHOD_CHANNEL_H_

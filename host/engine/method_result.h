@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/encodable_value.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 // An answer is Success, Error or NotImplemented. Implementations decide what
 // "sending" means; the channel's own implementation lets only the first answer
@@ -36,6 +37,6 @@ class MethodResult {
   virtual void NotImplementedInternal() = 0;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_METHOD_RESULT_H_

@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/flutter_desktop_api.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 class PluginRegistry {
  public:
@@ -17,6 +18,6 @@ class PluginRegistry {
   virtual FlutterDesktopPluginRegistrarRef RegistrarForPlugin(const std::string& plugin_name) = 0;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_PLUGIN_REGISTRY_H_

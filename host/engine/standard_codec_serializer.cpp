@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 namespace {
 
 // The byte in front of every value.
@@ -285,4 +285,4 @@ std::optional<EncodableValue> StandardCodecSerializer::ReadValue(ByteStreamReade
   return ValueReader(stream).Read(0);
 }
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "host/engine/byte_streams.h"
+#include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/encodable_value.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 class StandardCodecSerializer {
  public:
@@ -44,6 +45,6 @@ class StandardCodecSerializer {
   StandardCodecSerializer() = default;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_STANDARD_CODEC_SERIALIZER_H_

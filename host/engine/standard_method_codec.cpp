@@ -8,7 +8,7 @@
 #include "host/engine/byte_streams.h"
 #include "host/engine/standard_codec_serializer.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 namespace {
 
 // The first byte of a reply that is not empty.
@@ -124,4 +124,4 @@ bool StandardMethodCodec::DecodeAndProcessResponseEnvelope(const std::uint8_t* r
   return false;
 }
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/encodable_value.h"
 #include "host/engine/method_call.h"
 #include "host/engine/method_result.h"
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 class StandardMethodCodec {
  public:
@@ -44,6 +45,6 @@ class StandardMethodCodec {
   StandardMethodCodec() = default;
 };
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_HOST_ENGINE_STANDARD_METHOD_CODEC_H_

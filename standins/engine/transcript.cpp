@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "host/common/append_to_file.h"
+
 namespace standin {
 
 namespace {
@@ -55,6 +57,16 @@ std::mutex writtenMutex;
 std::map<std::string, std::uint64_t> writtenOfType;
 std::map<std::pair<std::string, std::string>, std::uint64_t> writtenOfTypeOnChannel;
 
+// Returns the transcript's path (TAVOLINIX_STANDIN_TRANSCRIPT), or an empty
+// text when no transcript is asked for.
+std::wstring TranscriptPath() {
+  wchar_t buffer[1024];
+  const DWORD capacity = sizeof buffer / sizeof buffer[0];
+  const DWORD length = GetEnvironmentVariableW(L"TAVOLINIX_STANDIN_TRANSCRIPT", buffer, capacity);
+  if (length == 0 || length >= capacity) return std::wstring();
+  return std::wstring(buffer, length);
+}
+
 void RememberLine(const std::string& type, const std::string& channel) {
   std::lock_guard<std::mutex> guard(writtenMutex);
   ++writtenOfType[type];
@@ -100,19 +112,17 @@ TranscriptLine& TranscriptLine::AddRaw(const char* name, const std::string& json
 
 void TranscriptLine::Write() {
   RememberLine(type_, channel_);
-  const std::string path = EnvironmentText("TAVOLINIX_STANDIN_TRANSCRIPT");
+  const std::wstring path = TranscriptPath();
   if (path.empty()) return;
   char stamp[96];
   std::snprintf(stamp, sizeof stamp, "{\"pid\":%lu,\"ms\":%.4f,\"epochMs\":%.3f,",
                 GetCurrentProcessId(), kLoadClockAtStart.MillisecondsSinceLoad(),
                 EpochMilliseconds());
   const std::string line = stamp + body_ + "}\n";
-  // Several instances may share one transcript: open in append mode for each
-  // line so that every write lands at the current end of the file.
-  FILE* file = std::fopen(path.c_str(), "ab");
-  if (file == nullptr) return;
-  (void)std::fwrite(line.data(), 1, line.size(), file);
-  (void)std::fclose(file);
+  // Several instances may share one transcript: each line is appended whole
+  // at the current end of the file. A line that cannot be written is lost;
+  // the tests that read the transcript then fail on the missing line.
+  (void)tavolinix::AppendToFile(path, line);
 }
 
 std::string EnvironmentText(const char* name) {

@@ -44,7 +44,7 @@ std::string HexText(const Bytes& bytes) {
 
 }  // namespace codec_test
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 namespace {
 
 template <typename T>
@@ -96,4 +96,4 @@ void PrintTo(const EncodableValue& value, std::ostream* out) {
   std::visit(ValuePrinter{out}, static_cast<const EncodableValue::super&>(value));
 }
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper

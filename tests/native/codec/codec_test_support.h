@@ -34,11 +34,11 @@ using test_common::CerrCapture;
 
 }  // namespace codec_test
 
-namespace flutter {
+namespace tavolinix_client_wrapper {
 
 // Lets GoogleTest print values in failure messages, alternative included.
 void PrintTo(const EncodableValue& value, std::ostream* out);
 
-}  // namespace flutter
+}  // namespace tavolinix_client_wrapper
 
 #endif  // TAVOLINIX_TESTS_NATIVE_CODEC_CODEC_TEST_SUPPORT_H_
