@@ -34,7 +34,7 @@ class NotAMinidump(Exception):
     """The file is not a minidump, or lacks a stream a report needs."""
 
 
-@dataclasses.dataclass
+@dataclasses.dataclass(frozen=True)
 class Module:
     path: str
     base: int

@@ -130,6 +130,21 @@ void PruneDumps(const std::wstring& folder, int keep) {
   }
 }
 
+// NOTE: Wine's MiniDumpWriteDump starts dbghelp's symbol handler for the
+// process, which unless told to defer reads the debug information of every
+// loaded module before the dump is written: tens of seconds on a busy
+// machine, past kDumpWriteTimeoutMs. Windows' writer reads no symbols; there
+// the option defers what would never be loaded. A dbghelp without the
+// functions only loses the speed-up.
+void DeferSymbolLoading(HMODULE dbghelp) {
+  const auto getOptions = reinterpret_cast<decltype(&SymGetOptions)>(
+      reinterpret_cast<void*>(GetProcAddress(dbghelp, "SymGetOptions")));
+  const auto setOptions = reinterpret_cast<decltype(&SymSetOptions)>(
+      reinterpret_cast<void*>(GetProcAddress(dbghelp, "SymSetOptions")));
+  if (getOptions == nullptr || setOptions == nullptr) return;
+  (void)setOptions(getOptions() | SYMOPT_DEFERRED_LOADS);  // returns the options now in force
+}
+
 }  // namespace
 
 void InstallCrashDumps(const LogFile& log) {
@@ -145,6 +160,7 @@ void InstallCrashDumps(const LogFile& log) {
                                    reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")))
                              : nullptr;
   if (writeDump == nullptr) return;
+  DeferSymbolLoading(dbghelp);
 
   (void)wcscpy_s(state.folder, kPathCapacity, folder.c_str());
   state.writeDump = writeDump;

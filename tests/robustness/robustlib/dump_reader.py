@@ -8,13 +8,15 @@ line, and the host's frames down to wWinMain.
 The dump's frames in Wine's system DLLs need those DLLs' images, as a till's
 would: the reader gets the prefix's system folder with --images.
 
-Each case is one row of CASES: the script command, the exception the reader
-must name, the stand-in function (with the source file and a text on the
-line that raises it) at the top of the stack, and the host's frames (function
-and file, outermost last) that must follow below it, in this order.
+Each case is one row of CASES: the script command, the host's exit code, the
+exception the reader must name, the function that must be the first frame in
+our sources (with its source file and a text on the line in question; frames
+above it in a runtime's abort or throw may be there), and the host's frames
+(function and file, outermost last) that must follow below it, in order.
 """
 import dataclasses
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -24,6 +26,8 @@ from .session import Deadline
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 READ_DUMP = ROOT / "scripts" / "read-dump"
+# A frame in the repository's sources (paths relative to its root).
+OUR_SOURCE = re.compile(r" (host|standins)/\S+:\d+$")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -43,7 +47,7 @@ MESSAGE_LOOP_FRAMES = (("RunUntilQuit", "host/entry/message_loop.cpp"),
 
 CASES = (
     Case("crash", 0xC0000005, "0xc0000005 EXCEPTION_ACCESS_VIOLATION, writing address 0x0",
-         "Crash", "standins/engine/script_commands.cpp", "*nowhere = 0;", MESSAGE_LOOP_FRAMES),
+         "WriteThroughNull", "standins/engine/script_commands.cpp", "*nowhere = 0;", MESSAGE_LOOP_FRAMES),
 )
 
 
@@ -77,21 +81,30 @@ def stack(report: str) -> list:
     return [line.split(None, 1)[1] for line in lines[start + 1:] if line.startswith("  #")]
 
 
+def names(frame: str, function: str) -> bool:
+    """Whether FRAME ("module!function file:line") is FUNCTION's, in any namespace."""
+    return re.search(rf"[!:]{re.escape(function)} ", frame) is not None
+
+
 def check_report(case: Case, report: str) -> list:
+    """The exception; the first frame in our sources is the case's function
+    at its line (frames above it, in a runtime's abort or throw, are allowed);
+    the host's frames follow below it in order."""
     problems = []
     if f"Exception: {case.exception}" not in report:
         problems.append(f"the exception is not named as {case.exception!r}")
     place = f"{case.file}:{source_line(case)}"
     frames = stack(report)
-    top = frames[0] if frames else ""
-    if case.function not in top or not top.endswith(place):
-        problems.append(f"the top frame is {top!r}, not {case.function} at {place}")
-    if f"Faulting function: {top}" not in report:
+    ours = next((index for index, frame in enumerate(frames) if OUR_SOURCE.search(frame)), None)
+    if ours is None or not names(frames[ours], case.function) or not frames[ours].endswith(place):
+        first = frames[ours] if ours is not None else "none"
+        problems.append(f"the first frame in our sources is {first!r}, not {case.function} at {place}")
+    if "Faulting function: " + (frames[0] if frames else "?") not in report:
         problems.append("the faulting function is not the top frame")
-    position = 0
+    position = (ours or 0) + 1
     for function, file in case.host_frames:
         found = next((index for index in range(position, len(frames))
-                      if f"!{function}" in frames[index]), None)
+                      if names(frames[index], function)), None)
         if found is None:
             problems.append(f"no frame of {function} below frame {position}")
             continue
