@@ -12,7 +12,6 @@
 // Exit code 0 after the paint (or the close), 1 when the window could not be
 // made, 2 when the line could not be written.
 #include <windows.h>
-#include <psapi.h>
 
 #include <cwchar>
 
@@ -46,16 +45,10 @@ bool recorded = false;
 // Writes the result line of the first paint; returns whether it was written.
 bool RecordFirstPaint() {
   const double paintEpochMs = bench::EpochMilliseconds();
-  PROCESS_MEMORY_COUNTERS memory{};
-  memory.cb = sizeof(memory);
-  // On failure the counters stay 0, which no running process uses: the
-  // memory figure then shows the failure instead of a plausible number.
-  (void)GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
   return bench::ResultLine()
       .AddNumber("entryEpochMs", entryEpochMs)
       .AddNumber("paintEpochMs", paintEpochMs)
-      .AddInteger("pagefileBytes", memory.PagefileUsage)
-      .AddInteger("peakPagefileBytes", memory.PeakPagefileUsage)
+      .AddProcessMemory()
       .Write();
 }
 

@@ -16,7 +16,6 @@
 // Exit code 0 after the line is written, 1 when the engine, its view or the
 // window could not be made, 2 when the line could not be written.
 #include <windows.h>
-#include <psapi.h>
 
 #include <string>
 
@@ -42,15 +41,10 @@ bool recorded = false;
 
 bool RecordShown() {
   const double shownEpochMs = bench::EpochMilliseconds();
-  PROCESS_MEMORY_COUNTERS memory{};
-  memory.cb = sizeof(memory);
-  // On failure the counters stay 0, which no running process uses.
-  (void)GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
   return bench::ResultLine()
       .AddNumber("entryEpochMs", entryEpochMs)
       .AddNumber("shownEpochMs", shownEpochMs)
-      .AddInteger("pagefileBytes", memory.PagefileUsage)
-      .AddInteger("peakPagefileBytes", memory.PeakPagefileUsage)
+      .AddProcessMemory()
       .Write();
 }
 

@@ -52,7 +52,6 @@ class PeImage:
         if magic != 0x20B:
             raise NotAnImage("not a 64-bit (PE32+) image")
         self.size_of_image = struct.unpack_from("<I", data, optional + 56)[0]
-        self.checksum_offset = optional + 64
         directories = optional + 112
         self.debug_rva, self.debug_size = struct.unpack_from(
             "<II", data, directories + 8 * DEBUG_DIRECTORY_INDEX)

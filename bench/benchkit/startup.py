@@ -65,6 +65,18 @@ def idle_cpu_ms(launch, idle_s: float) -> dict:
     return {"idleCpuMs": (end - start) / 1e6, "idleCpuFirstSecondMs": (after_first_second - start) / 1e6}
 
 
+def window_sample(launch, line: dict, end_epoch_ms: float, shown_epoch_ms: float) -> dict:
+    """A floor's or baseline's start-up sample: to the end of its start-up,
+    to its entry, from its entry to its window shown, and its memory then."""
+    return {
+        "startupMs": end_epoch_ms - launch.started_ms,
+        "toEntryMs": line["entryEpochMs"] - launch.started_ms,
+        "entryToPaintMs": shown_epoch_ms - line["entryEpochMs"],
+        "peakPagefileBytes": line["peakPagefileBytes"],
+        "pagefileBytes": line["pagefileBytes"],
+    }
+
+
 def run_window_startup(layout, program) -> dict:
     """Starts baseline_window.exe and returns its start-up to the first
     paint, and its memory there."""
@@ -73,13 +85,7 @@ def run_window_startup(layout, program) -> dict:
     launch = Launch(program, [], {"TAVOLINIX_BENCH_RESULT": windows_path(result)})
     launch.expect_exit(0, START_TIMEOUT_S)
     line = read_result_line(result)
-    return {
-        "startupMs": line["paintEpochMs"] - launch.started_ms,
-        "toEntryMs": line["entryEpochMs"] - launch.started_ms,
-        "entryToPaintMs": line["paintEpochMs"] - line["entryEpochMs"],
-        "peakPagefileBytes": line["peakPagefileBytes"],
-        "pagefileBytes": line["pagefileBytes"],
-    }
+    return window_sample(launch, line, line["paintEpochMs"], line["paintEpochMs"])
 
 
 def run_floor_startup(layout) -> dict:
@@ -97,13 +103,7 @@ def run_floor_startup(layout) -> dict:
     launch.expect_exit(0, START_TIMEOUT_S)
     line = read_result_line(result)
     frame = transcript.first_line(transcript.read_lines(path), "frame")
-    return {
-        "startupMs": frame["epochMs"] - launch.started_ms,
-        "toEntryMs": line["entryEpochMs"] - launch.started_ms,
-        "entryToPaintMs": line["shownEpochMs"] - line["entryEpochMs"],
-        "peakPagefileBytes": line["peakPagefileBytes"],
-        "pagefileBytes": line["pagefileBytes"],
-    }
+    return window_sample(launch, line, frame["epochMs"], line["shownEpochMs"])
 
 
 def close_host(layout, host) -> None:
