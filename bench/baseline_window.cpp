@@ -1,12 +1,8 @@
 // baseline_window.exe: the least a GUI program does to put a window on the
 // screen: register a class, create and show a window, and exit at its first
 // WM_PAINT. The memory and idle figures of Tavolinix.exe are ratios against
-// this program, measured in the same run.
-//
-// floor_window.exe is the same program with the host's engine and plugin
-// libraries imported (host_library_imports.cpp): the floor of the start-up
-// figure. baseline_window.exe, with system libraries only, shows beside it
-// what those libraries cost.
+// this program, measured in the same run, and the start-up figure is shown
+// against it beside its floor (floor_window.cpp).
 //
 // At the first paint it appends one line to the result file
 // (TAVOLINIX_BENCH_RESULT): `entryEpochMs` (wWinMain entered), `paintEpochMs`
@@ -16,7 +12,6 @@
 // Exit code 0 after the paint (or the close), 1 when the window could not be
 // made, 2 when the line could not be written.
 #include <windows.h>
-#include <psapi.h>
 
 #include <cwchar>
 
@@ -50,16 +45,10 @@ bool recorded = false;
 // Writes the result line of the first paint; returns whether it was written.
 bool RecordFirstPaint() {
   const double paintEpochMs = bench::EpochMilliseconds();
-  PROCESS_MEMORY_COUNTERS memory{};
-  memory.cb = sizeof(memory);
-  // On failure the counters stay 0, which no running process uses: the
-  // memory figure then shows the failure instead of a plausible number.
-  (void)GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
   return bench::ResultLine()
       .AddNumber("entryEpochMs", entryEpochMs)
       .AddNumber("paintEpochMs", paintEpochMs)
-      .AddInteger("pagefileBytes", memory.PagefileUsage)
-      .AddInteger("peakPagefileBytes", memory.PeakPagefileUsage)
+      .AddProcessMemory()
       .Write();
 }
 

@@ -1,6 +1,7 @@
 #include "bench/result_line.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <vector>
@@ -48,6 +49,14 @@ ResultLine& ResultLine::AddInteger(const char* name, std::uint64_t value) {
 ResultLine& ResultLine::AddString(const char* name, const std::string& ascii) {
   // Only library file names pass through here: no character needs escaping.
   return AddRaw(name, "\"" + ascii + "\"");
+}
+
+ResultLine& ResultLine::AddProcessMemory() {
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof(memory);
+  (void)GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));  // 0s on failure
+  return AddInteger("pagefileBytes", memory.PagefileUsage)
+      .AddInteger("peakPagefileBytes", memory.PeakPagefileUsage);
 }
 
 ResultLine& ResultLine::AddRaw(const char* name, const std::string& json) {

@@ -19,6 +19,10 @@ class ResultLine {
   ResultLine& AddNumber(const char* name, double value);
   ResultLine& AddInteger(const char* name, std::uint64_t value);
   ResultLine& AddString(const char* name, const std::string& ascii);
+  // Adds `pagefileBytes` and `peakPagefileBytes` of this process now. On
+  // failure both are 0, which no running process uses: the memory figure then
+  // shows the failure instead of a plausible number.
+  ResultLine& AddProcessMemory();
 
   // Appends the line to the result file. Returns false when no file is named
   // or it cannot be written: the launcher then has no figure from this run.

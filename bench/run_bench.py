@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs every performance figure of Tavolinix.exe against its floor or baseline, prints
-one table and writes it, with the breakdowns behind it, to bench/RESULTS.md.
+one table and writes it, with the breakdowns behind it, to bench/RESULTS.md; with a
+GCC build beside the LLVM one, measures both and shows them side by side.
 
 Run by scripts/bench, which builds the programs and prepares the X display,
 the Wine prefix and a persistent wineserver first.
@@ -36,7 +37,9 @@ def context(runs: int, calls: int) -> str:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", type=pathlib.Path, required=True)
+    parser.add_argument("--build-dir", type=pathlib.Path, required=True, help="the LLVM build (the shipped one)")
+    parser.add_argument("--gcc-build-dir", type=pathlib.Path,
+                        help="a GCC build of the same programs, measured in the same run and shown beside it")
     parser.add_argument("--runs", type=int, default=MINIMUM_RUNS)
     parser.add_argument("--idle-seconds", type=float, default=10.0)
     parser.add_argument("--calls", type=int, default=100, help="timed calls per channel run, each way")
@@ -48,28 +51,44 @@ def main() -> int:
     if args.idle_seconds <= 1:
         parser.error("--idle-seconds must be more than 1 (its first second is reported apart)")
 
-    layout = Layout(args.build_dir.resolve())
-    layout.scratch.mkdir(parents=True, exist_ok=True)
-    layout.copy_floors()
+    builds = {"LLVM": Layout(args.build_dir.resolve())}
+    if args.gcc_build_dir:
+        builds["GCC"] = Layout(args.gcc_build_dir.resolve())
+    results = {}
     try:
-        results = {
-            "startup": startup.measure(layout, args.runs, args.idle_seconds, log),
-            "handoff": handoff.measure(layout, args.runs, log),
-            "loading": handoff.measure_library_loading(layout, args.runs, log),
-            "channel": channel.measure(layout, args.runs, args.calls, log),
-            "codec": codec.measure(layout, args.runs, log),
-        }
+        for compiler, layout in builds.items():
+            log(f"== the {compiler} build ({layout.build})")
+            results[compiler] = measure(layout, args)
     except BenchError as error:
         log(f"bench: {error}")
         return 1
-    (layout.scratch / "samples.json").write_text(json.dumps(results, indent=1), encoding="utf-8")
 
-    rows = report.figures(results, args.idle_seconds)
-    print(report.table(rows))
+    rows = {compiler: report.figures(found, args.idle_seconds) for compiler, found in results.items()}
+    sizes = {compiler: report.binary_sizes(layout) for compiler, layout in builds.items()}
+    print(report.table(rows["LLVM"]))
+    if "GCC" in rows:
+        print()
+        print(report.side_by_side(rows, sizes))
     args.results.write_text(
-        report.results_markdown(rows, results, args.command, context(args.runs, args.calls)), encoding="utf-8")
-    log(f"written: {args.results} (samples: {layout.scratch / 'samples.json'})")
+        report.results_markdown(rows, sizes, results["LLVM"], args.command, context(args.runs, args.calls)),
+        encoding="utf-8")
+    log(f"written: {args.results}")
     return 0
+
+
+def measure(layout: Layout, args) -> dict:
+    """Runs every figure against one build; keeps its samples in its scratch folder."""
+    layout.scratch.mkdir(parents=True, exist_ok=True)
+    layout.copy_floors()
+    results = {
+        "startup": startup.measure(layout, args.runs, args.idle_seconds, log),
+        "handoff": handoff.measure(layout, args.runs, log),
+        "loading": handoff.measure_library_loading(layout, args.runs, log),
+        "channel": channel.measure(layout, args.runs, args.calls, log),
+        "codec": codec.measure(layout, args.runs, log),
+    }
+    (layout.scratch / "samples.json").write_text(json.dumps(results, indent=1), encoding="utf-8")
+    return results
 
 
 if __name__ == "__main__":

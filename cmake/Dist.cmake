@@ -1,8 +1,9 @@
 # dist: the shipped layout in ${CMAKE_BINARY_DIR}/dist. Every target that
 # belongs there adds itself to TAVOLINIX_DIST_TARGETS (a global property).
-# A Release build ships its binaries stripped; their symbols stay in
-# ${CMAKE_BINARY_DIR}/symbols (cmake/ShipBinary.cmake), and bin/ keeps the
-# unstripped ones that the tests run.
+# Where the build makes PDBs, the shipped binaries and their PDBs also go into
+# ${CMAKE_BINARY_DIR}/symbols in symbol-store layout (cmake/ShipBinary.cmake),
+# with the toolchain's versions (toolchain.txt), so that the symbols of a
+# release can be rebuilt from its commit with the same toolchain.
 set(TAVOLINIX_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 set(TAVOLINIX_SYMBOLS_DIR ${CMAKE_BINARY_DIR}/symbols)
 
@@ -16,12 +17,20 @@ tavolinix_ship(flutter_windows)
 # other folders are shipped too.
 function(tavolinix_add_dist_target)
   get_property(targets GLOBAL PROPERTY TAVOLINIX_DIST_TARGETS)
-  set(strip $<AND:$<BOOL:${MINGW}>,$<CONFIG:Release>>)
+  set(store)
+  set(toolchain)
+  if(TAVOLINIX_MAKES_PDBS)
+    set(store -DSYMBOLS_DIR=${TAVOLINIX_SYMBOLS_DIR} -DPYTHON=${Python3_EXECUTABLE}
+      -DSTORE_SCRIPT=${PROJECT_SOURCE_DIR}/scripts/symbol_store.py)
+    set(toolchain COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/symbol_store.py
+      toolchain ${TAVOLINIX_SYMBOLS_DIR}
+      "compiler: ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}"
+      --packages ${TAVOLINIX_TOOLCHAIN_PACKAGES})
+  endif()
   set(copies)
   foreach(target IN LISTS targets)
     list(APPEND copies COMMAND ${CMAKE_COMMAND}
-      -DSOURCE=$<TARGET_FILE:${target}> -DDIST_DIR=${TAVOLINIX_DIST_DIR}
-      -DSYMBOLS_DIR=${TAVOLINIX_SYMBOLS_DIR} -DSTRIP=${strip} -DOBJCOPY=${CMAKE_OBJCOPY}
+      -DSOURCE=$<TARGET_FILE:${target}> -DDIST_DIR=${TAVOLINIX_DIST_DIR} ${store}
       -P ${PROJECT_SOURCE_DIR}/cmake/ShipBinary.cmake)
   endforeach()
   if(TAVOLINIX_VC_RUNTIME_DLLS)
@@ -31,6 +40,7 @@ function(tavolinix_add_dist_target)
   add_custom_target(dist ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVOLINIX_DIST_DIR}
     ${copies}
+    ${toolchain}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${TAVOLINIX_BUNDLE_DIR} ${TAVOLINIX_DIST_DIR}/data
     DEPENDS ${targets} demo_bundle
     COMMENT "Assembling dist/")

@@ -6,7 +6,7 @@ if(MSVC)
   # machine's code page, and under /WX a Chinese or Korean one fails (C4819).
   target_compile_options(tavolinix_warnings INTERFACE /utf-8)
 else()
-  target_compile_options(tavolinix_warnings INTERFACE -Wall -Wextra -Wshadow -Werror)
+  target_compile_options(tavolinix_warnings INTERFACE -Wall -Wextra -Wshadow -Werror -pedantic-errors)
 endif()
 
 # tavolinix_windows_runtime: one self-contained binary with no MinGW runtime DLL.
@@ -14,5 +14,8 @@ add_library(tavolinix_windows_runtime INTERFACE)
 target_compile_definitions(tavolinix_windows_runtime INTERFACE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 if(MINGW)
+  # GCC's libstdc++ takes its threads and mutexes from winpthreads: GCC links
+  # it by itself, clang must be told (statically, like the rest).
   target_link_options(tavolinix_windows_runtime INTERFACE -static -static-libgcc -static-libstdc++)
+  target_link_libraries(tavolinix_windows_runtime INTERFACE pthread)
 endif()

@@ -56,7 +56,8 @@ def figures(results: dict, idle_s: float) -> list:
         return host / floor <= FLOOR_RATIO_GOAL
 
     return [
-        Figure("1. start-up: launcher start to first frame, against the floor with the host's libraries", "ms",
+        Figure("1. start-up: launcher start to first frame, against the floor with the host's libraries, "
+               "engine and view", "ms",
                values(startup["host"], "startupMs"), values(startup["floor"], "startupMs"), 1,
                floor_goal, within_floor_goal),
         Figure("1. start-up: launcher start to first frame, against a window with system libraries only", "ms",
@@ -150,7 +151,8 @@ def breakdown(results: dict) -> str:
         f"window) | {median_of(host, 'loadedToEngineMs'):.1f} | | |",
         f"| then to `view` | {median_of(host, 'engineToViewMs'):.1f} | | |",
         "| then to the first frame (host: plugins, channel, the stand-in's first frame, window shown; "
-        f"floor and baseline: first paint) | {median_of(host, 'viewToFrameMs'):.1f} | "
+        "floor: from wWinMain, engine, view and first frame, window shown; baseline: first paint) | "
+        f"{median_of(host, 'viewToFrameMs'):.1f} | "
         f"{median_of(floor, 'entryToPaintMs'):.1f} | {median_of(base, 'entryToPaintMs'):.1f} |",
         "",
         f"The stand-in writes {median_of(host, 'linesUpToFrame'):.0f} transcript lines up to the frame; one line "
@@ -182,18 +184,59 @@ def breakdown(results: dict) -> str:
         f"Memory: host {median_of(channel, 'pagefileBytesAfterFrame') / MIB:.1f} MiB right after the first frame, "
         f"{median_of(channel, 'pagefileBytesAfterCalls') / MIB:.1f} MiB after the calls; baseline "
         f"{median_of(base, 'peakPagefileBytes') / MIB:.1f} MiB at its first paint (the start-up floor, with the "
-        f"host's libraries: {median_of(floor, 'peakPagefileBytes') / MIB:.1f} MiB).",
+        f"host's libraries, engine and view: {median_of(floor, 'peakPagefileBytes') / MIB:.1f} MiB).",
     ])
 
 
-def results_markdown(rows: list, results: dict, command: str, context: str) -> str:
+def binary_sizes(layout) -> dict:
+    """The sizes (KiB) of the shipped binaries in the build's dist/: the
+    executable, the engine stand-in, the twelve plugin stand-ins together."""
+    dist = layout.host.parent
+    plugins = [path for path in dist.glob("*.dll") if path.name != "flutter_windows.dll"]
+    return {"Tavolinix.exe": layout.host.stat().st_size / 1024,
+            "flutter_windows.dll (stand-in)": (dist / "flutter_windows.dll").stat().st_size / 1024,
+            f"{len(plugins)} plugin stand-ins together": sum(p.stat().st_size for p in plugins) / 1024}
+
+
+def side_by_side(rows: dict, sizes: dict) -> str:
+    """The host's figures of the GCC and the LLVM build, each with its ratio
+    against its own build's floor or baseline, and the binaries' sizes."""
+    lines = ["| figure | GCC | ratio | LLVM | ratio | LLVM / GCC |",
+             "| --- | ---: | ---: | ---: | ---: | ---: |"]
+    for gcc, llvm in zip(rows["GCC"], rows["LLVM"]):
+        ratios = [row.ratio() for row in (gcc, llvm)]
+        shown = ["–" if ratio is None else f"{ratio:.2f}" for ratio in ratios]
+        between = f"{llvm.host / gcc.host:.2f}" if gcc.host > 0 else "–"
+        lines.append(f"| {gcc.name} ({gcc.unit}) | {gcc.host:.{gcc.digits}f} | {shown[0]} | "
+                     f"{llvm.host:.{llvm.digits}f} | {shown[1]} | {between} |")
+    for name in sizes["GCC"]:
+        gcc, llvm = sizes["GCC"][name], sizes["LLVM"][name]
+        lines.append(f"| size: {name} (KiB) | {gcc:.0f} | | {llvm:.0f} | | {llvm / gcc:.2f} |")
+    return "\n".join(lines)
+
+
+def results_markdown(rows: dict, sizes: dict, results: dict, command: str, context: str) -> str:
+    compared = []
+    if "GCC" in rows:
+        compared = [
+            "## GCC and LLVM side by side",
+            "",
+            "The same figures against a build of the same commit with MinGW-w64's GCC 12 (its floors and "
+            "baselines built with it too; the codec benchmark natively with g++ against clang++), measured in "
+            "the same run after the LLVM build. Each ratio is against the floor or baseline of its own build.",
+            "",
+            side_by_side(rows, sizes),
+            "",
+        ]
     return "\n".join([
         "# Performance of Tavolinix.exe",
         "",
-        f"Made with `{command}`, {context}.",
+        f"Made with `{command}`, {context}. The table is of the LLVM build (clang-19, lld-19), the one "
+        "that ships.",
         "",
-        table(rows),
+        table(rows["LLVM"]),
         "",
+        *compared,
         "## How each figure is measured",
         "",
         "Each figure is the median of its runs; host, floor and baseline runs alternate. The floors import "
@@ -205,9 +248,11 @@ def results_markdown(rows: list, results: dict, command: str, context: str) -> s
         "",
         "1. From the launcher's clock just before it starts `wine Tavolinix.exe` (with a script of no commands, "
         "so that the stand-in draws its plain frame, not the demo panel) to the `epochMs` of the stand-in's "
-        "`frame` line; floor: `floor_window.exe` (registers a class, creates and shows a 1600x900 window, exits "
-        "at its first WM_PAINT) to the epoch time it records there; baseline: `baseline_window.exe`, the same "
-        "window without the host's libraries.",
+        "`frame` line; floor: `floor_window.exe` (creates a hidden 1600x900 window, the engine on the bundle "
+        "beside it and a view controller, puts the view into the window and shows it at the engine's "
+        "next-frame callback, then exits), timed the same way by its stand-in's `frame` line; baseline: "
+        "`baseline_window.exe` (registers a class, creates and shows the window, exits at its first "
+        "WM_PAINT) to the epoch time it records there, with system libraries only.",
         "2. One instance runs; from the start of a second `wine Tavolinix.exe` to its exit (it hands over and "
         "exits 0); floor: `floor_handoff.exe` (FindWindowW, SendAppLink, GetWindowPlacement, ShowWindow with "
         "the mapped show command, SetWindowPos, SetForegroundWindow, with the host's arguments; exit); "
@@ -225,7 +270,7 @@ def results_markdown(rows: list, results: dict, command: str, context: str) -> s
         "GetProcessMemoryInfo; under Wine PagefileUsage is the process's private resident memory (RssAnon + "
         "VmSwap) and PeakPagefileUsage is the same value: Wine keeps no separate peak.",
         "",
-        spread(rows),
+        spread(rows["LLVM"]),
         "",
         "## Where the time goes",
         "",

@@ -1,11 +1,13 @@
 """Figures 1 and 4: start-up to the first frame, and CPU time while idle after it.
 
-Each round starts baseline_window.exe and floor_window.exe (each exits at its
-first paint; the floor imports the host's engine and plugin libraries, the
-baseline only system libraries), then Tavolinix.exe without a script (first
-frame, then `idle_s` seconds of idle, then closed as a user would), then
-baseline_window.exe again kept open for the same idle time. Interleaving keeps
-a slow spell of the shared machine from landing on one side only.
+Each round starts baseline_window.exe (exits at its first paint; system
+libraries only) and floor_window.exe (imports the host's engine and plugin
+libraries, starts the engine and its view and exits once its window is shown
+at the first frame, timed like the host by the stand-in's `frame` line), then
+Tavolinix.exe without a script (first frame, then `idle_s` seconds of idle,
+then closed as a user would), then baseline_window.exe again kept open for the
+same idle time. Interleaving keeps a slow spell of the shared machine from
+landing on one side only.
 """
 import json
 import time
@@ -63,21 +65,45 @@ def idle_cpu_ms(launch, idle_s: float) -> dict:
     return {"idleCpuMs": (end - start) / 1e6, "idleCpuFirstSecondMs": (after_first_second - start) / 1e6}
 
 
+def window_sample(launch, line: dict, end_epoch_ms: float, shown_epoch_ms: float) -> dict:
+    """A floor's or baseline's start-up sample: to the end of its start-up,
+    to its entry, from its entry to its window shown, and its memory then."""
+    return {
+        "startupMs": end_epoch_ms - launch.started_ms,
+        "toEntryMs": line["entryEpochMs"] - launch.started_ms,
+        "entryToPaintMs": shown_epoch_ms - line["entryEpochMs"],
+        "peakPagefileBytes": line["peakPagefileBytes"],
+        "pagefileBytes": line["pagefileBytes"],
+    }
+
+
 def run_window_startup(layout, program) -> dict:
-    """Starts a bare window program (floor_window.exe or baseline_window.exe)
-    and returns its start-up to the first paint, and its memory there."""
+    """Starts baseline_window.exe and returns its start-up to the first
+    paint, and its memory there."""
     result = layout.scratch / f"{program.stem}.jsonl"
     result.unlink(missing_ok=True)
     launch = Launch(program, [], {"TAVOLINIX_BENCH_RESULT": windows_path(result)})
     launch.expect_exit(0, START_TIMEOUT_S)
     line = read_result_line(result)
-    return {
-        "startupMs": line["paintEpochMs"] - launch.started_ms,
-        "toEntryMs": line["entryEpochMs"] - launch.started_ms,
-        "entryToPaintMs": line["paintEpochMs"] - line["entryEpochMs"],
-        "peakPagefileBytes": line["peakPagefileBytes"],
-        "pagefileBytes": line["pagefileBytes"],
-    }
+    return window_sample(launch, line, line["paintEpochMs"], line["paintEpochMs"])
+
+
+def run_floor_startup(layout) -> dict:
+    """Starts floor_window.exe beside the host's libraries and returns its
+    start-up to the engine's first frame in its shown window, and its memory
+    there."""
+    result = layout.scratch / "floor_window.jsonl"
+    path = layout.scratch / "floor-transcript.jsonl"
+    result.unlink(missing_ok=True)
+    path.unlink(missing_ok=True)
+    launch = Launch(layout.floor_window, [], {
+        "TAVOLINIX_BENCH_RESULT": windows_path(result),
+        "TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path),
+        "TAVOLINIX_STANDIN_SCRIPT": windows_path(layout.plain_frame_script())})
+    launch.expect_exit(0, START_TIMEOUT_S)
+    line = read_result_line(result)
+    frame = transcript.first_line(transcript.read_lines(path), "frame")
+    return window_sample(launch, line, frame["epochMs"], line["shownEpochMs"])
 
 
 def close_host(layout, host) -> None:
@@ -130,7 +156,7 @@ def measure(layout, runs: int, idle_s: float, log) -> dict:
     samples = {"baseline": [], "floor": [], "host": [], "baselineIdle": []}
     for round_index in range(runs):
         samples["baseline"].append(run_window_startup(layout, layout.baseline_window))
-        samples["floor"].append(run_window_startup(layout, layout.floor_window))
+        samples["floor"].append(run_floor_startup(layout))
         samples["host"].append(run_host_startup_and_idle(layout, idle_s))
         samples["baselineIdle"].append(run_baseline_idle(layout, idle_s))
         log(f"start-up/idle round {round_index + 1}/{runs}: host "

@@ -101,6 +101,21 @@ void WriteDump() {
   RecordDump(state.exception->ExceptionRecord->ExceptionCode, path, written);
 }
 
+// NOTE: Wine's MiniDumpWriteDump starts dbghelp's symbol handler for the
+// process, which unless told to defer reads the debug information of every
+// loaded module before the dump is written: tens of seconds on a busy
+// machine, past kDumpWriteTimeoutMs. Windows' writer reads no symbols; there
+// the option defers what would never be loaded. A dbghelp without the
+// functions only loses the speed-up.
+void DeferSymbolLoading(HMODULE dbghelp) {
+  const auto getOptions = reinterpret_cast<decltype(&SymGetOptions)>(
+      reinterpret_cast<void*>(GetProcAddress(dbghelp, "SymGetOptions")));
+  const auto setOptions = reinterpret_cast<decltype(&SymSetOptions)>(
+      reinterpret_cast<void*>(GetProcAddress(dbghelp, "SymSetOptions")));
+  if (getOptions == nullptr || setOptions == nullptr) return;
+  (void)setOptions(getOptions() | SYMOPT_DEFERRED_LOADS);  // returns the options now in force
+}
+
 DWORD WINAPI DumpWriterThread(void*) {
   if (WaitForSingleObject(state.requested, INFINITE) == WAIT_OBJECT_0) {
     WriteDump();
@@ -121,6 +136,7 @@ bool PrepareCrashDumpWriter(const std::wstring& folder, const LogFile& log) {
                                    reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")))
                              : nullptr;
   if (writeDump == nullptr) return false;
+  DeferSymbolLoading(dbghelp);
 
   (void)wcscpy_s(state.folder, kPathCapacity, folder.c_str());
   state.writeDump = writeDump;

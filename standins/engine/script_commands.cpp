@@ -65,16 +65,20 @@ std::string Block(std::uint32_t milliseconds) {
   return "";
 }
 
-// Faults the window's thread the way a faulty plugin or engine would: a write
-// through a null pointer, an access violation that nothing here catches.
+// A write through a null pointer, an access violation that nothing here
+// catches. A function of its own (the task queue calls it through a pointer,
+// so it is never inlined), so that a crash report names it.
+void WriteThroughNull() {
+  volatile int* const nowhere = nullptr;
+  *nowhere = 0;
+}
+
+// Faults the window's thread the way a faulty plugin or engine would.
 // NOTE: the script runs from a timer callback, and DispatchMessage swallows
 // exceptions raised in timer callbacks; the fault is raised from a posted
 // task instead, so that it reaches the process's unhandled-exception filter.
 std::string Crash() {
-  RunLater([] {
-    volatile int* const nowhere = nullptr;
-    *nowhere = 0;
-  });
+  RunLater(WriteThroughNull);
   return "";
 }
 

@@ -15,6 +15,8 @@ Harnesses (robustlib/<name>.py; their data: data/<name>.json):
                   lost link
   diagnostics     the log file on a till and crash dumps, the host started
                   as the shell starts it
+  dump-reader     a crash's dump read back with the symbol folder alone
+                  (scripts/read-dump)
 
 Each prints its figures for the issue note and a closing PASS or FAIL line;
 time limits are hang guards only. Needs an X display and the project's Wine
@@ -43,8 +45,8 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 
 from e2elib.wine import wine_environment  # noqa: E402
-from robustlib import (channel_storm, diagnostics, launch_storm, message_storm,  # noqa: E402
-                       single_instance, startup_faults)
+from robustlib import (channel_storm, diagnostics, dump_reader, launch_storm,  # noqa: E402
+                       message_storm, single_instance, startup_faults)
 from robustlib.session import Context, HarnessFailed, end_leftovers  # noqa: E402
 
 HARNESSES = {
@@ -54,6 +56,7 @@ HARNESSES = {
     "launch-storm": launch_storm,
     "single-instance": single_instance,
     "diagnostics": diagnostics,
+    "dump-reader": dump_reader,
 }
 
 
@@ -67,7 +70,7 @@ def parse_arguments():
     parser.add_argument("--work-dir", type=pathlib.Path,
                         help="where the harness keeps its files (default: DIST/../robustness)")
     parser.add_argument("--start-as-shell", type=pathlib.Path,
-                        help="start_as_shell.exe (diagnostics)")
+                        help="start_as_shell.exe (diagnostics, dump-reader)")
     parser.add_argument("--hold-file", type=pathlib.Path,
                         help="hold_file.exe (diagnostics)")
     parser.add_argument("--data", type=pathlib.Path,

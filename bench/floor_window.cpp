@@ -1,0 +1,121 @@
+// floor_window.exe: the floor of the start-up figure. The least a program
+// does to show the engine's first frame in a window, which the host cannot
+// start without: it imports the host's engine and plugin libraries
+// (host_library_imports.cpp), creates the engine on the bundle beside it and
+// a view controller, puts the view into a hidden window, and shows the window
+// when the engine has produced its first frame, as the host does. Then it
+// appends one line to the result file (TAVOLINIX_BENCH_RESULT): `entryEpochMs`
+// (wWinMain entered), `shownEpochMs` (the window shown at the first frame),
+// and `pagefileBytes` / `peakPagefileBytes`, and exits.
+//
+// Its first frame is timed like the host's: by the engine stand-in's
+// transcript line. What the host does beyond this (single-instance lock,
+// launch bundle, DPI-aware sizing, plugins, channels, tray, diagnostics) is
+// its own cost.
+//
+// Exit code 0 after the line is written, 1 when the engine, its view or the
+// window could not be made, 2 when the line could not be written.
+#include <windows.h>
+
+#include <string>
+
+#include "bench/result_line.h"
+#include "host/engine/flutter_desktop_api.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TAVOLINIX_BENCH_FLOOR_WINDOW";
+constexpr wchar_t kTitle[] = L"Tavolinix floor";
+// The host's window origin and size in logical pixels.
+constexpr int kLeft = 50;
+constexpr int kTop = 50;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+
+constexpr int kExitShown = 0;
+constexpr int kExitNoWindow = 1;
+constexpr int kExitNotRecorded = 2;
+
+double entryEpochMs = 0;
+bool recorded = false;
+
+bool RecordShown() {
+  const double shownEpochMs = bench::EpochMilliseconds();
+  return bench::ResultLine()
+      .AddNumber("entryEpochMs", entryEpochMs)
+      .AddNumber("shownEpochMs", shownEpochMs)
+      .AddProcessMemory()
+      .Write();
+}
+
+// The engine's next-frame callback: the window is shown at its first frame
+// and the program ends there (the view controller goes first, then the
+// window, with the process).
+void OnFirstFrame(void* window) {
+  (void)ShowWindow(static_cast<HWND>(window), SW_SHOWNORMAL);
+  recorded = RecordShown();
+  PostQuitMessage(0);
+}
+
+// The bundle's path beside the executable, as the host resolves it.
+std::wstring BesideExecutable(const wchar_t* relative) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.find_last_of(L'\\') + 1) + relative;
+}
+
+// Owns the view controller (and through it the engine) for the run.
+struct ViewControllerOwner {
+  FlutterDesktopViewControllerRef controller;
+  ~ViewControllerOwner() {
+    if (controller != nullptr) FlutterDesktopViewControllerDestroy(controller);
+  }
+};
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
+  entryEpochMs = bench::EpochMilliseconds();
+
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = &DefWindowProcW;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kClassName;
+  if (RegisterClassW(&windowClass) == 0) return kExitNoWindow;
+  const HWND window = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, kLeft, kTop,
+                                      kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return kExitNoWindow;
+
+  const std::wstring assets = BesideExecutable(L"data\\flutter_assets");
+  const std::wstring icu = BesideExecutable(L"data\\icudtl.dat");
+  const std::wstring aot = BesideExecutable(L"data\\app.so");
+  FlutterDesktopEngineProperties properties = {};
+  properties.assets_path = assets.c_str();
+  properties.icu_data_path = icu.c_str();
+  properties.aot_library_path = aot.c_str();
+  properties.dart_entrypoint = "";
+  const FlutterDesktopEngineRef engine = FlutterDesktopEngineCreate(&properties);
+  if (engine == nullptr) return kExitNoWindow;
+  RECT client;
+  (void)GetClientRect(window, &client);
+  // The controller owns the engine from here, also when it fails.
+  const ViewControllerOwner owner{
+      FlutterDesktopViewControllerCreate(client.right - client.left, client.bottom - client.top, engine)};
+  if (owner.controller == nullptr) return kExitNoWindow;
+  const HWND view = FlutterDesktopViewGetHWND(FlutterDesktopViewControllerGetView(owner.controller));
+  (void)SetParent(view, window);
+  (void)MoveWindow(view, 0, 0, client.right - client.left, client.bottom - client.top, TRUE);
+  (void)SetFocus(view);
+
+  FlutterDesktopEngineSetNextFrameCallback(engine, &OnFirstFrame, window);
+  FlutterDesktopViewControllerForceRedraw(owner.controller);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0)) {
+    (void)TranslateMessage(&message);
+    (void)DispatchMessageW(&message);
+  }
+  return recorded ? kExitShown : kExitNotRecorded;
+}

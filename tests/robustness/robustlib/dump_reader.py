@@ -1,0 +1,139 @@
+"""Crash dumps a support engineer can read: the host crashes as on a till
+(started as the shell starts it, through a stand-in script command), writes
+its minidump, and scripts/read-dump, given only the symbol folder (the paths
+the dump recorded lie in this run's folders, which the reader is not told
+about), names the exception, the function that raised it with its file and
+line, and the host's frames down to wWinMain.
+
+The dump's frames in Wine's system DLLs need those DLLs' images, as a till's
+would: the reader gets the prefix's system folder with --images.
+
+Each case is one row of CASES: the script command, the host's exit code, the
+exception the reader must name, the function that must be the first frame in
+our sources (with its source file and a text on the line in question; frames
+above it in a runtime's abort or throw may be there), and the host's frames
+(function and file, outermost last) that must follow below it, in order.
+"""
+import dataclasses
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+
+from .diagnostics import app_folder, finish, start_as_shell
+from .session import Deadline
+
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+READ_DUMP = ROOT / "scripts" / "read-dump"
+# A frame in the repository's sources (paths relative to its root).
+OUR_SOURCE = re.compile(r" (host|standins)/\S+:\d+$")
+
+
+@dataclasses.dataclass(frozen=True)
+class Case:
+    command: str
+    exit_code: int
+    exception: str
+    function: str
+    file: str
+    line_text: str
+    host_frames: tuple
+
+
+# The frames between the window's message and the process's entry.
+MESSAGE_LOOP_FRAMES = (("RunUntilQuit", "host/entry/message_loop.cpp"),
+                       ("wWinMain", "host/entry/main.cpp"))
+
+CASES = (
+    Case("crash", 0xC0000005, "0xc0000005 EXCEPTION_ACCESS_VIOLATION, writing address 0x0",
+         "WriteThroughNull", "standins/engine/script_commands.cpp", "*nowhere = 0;", MESSAGE_LOOP_FRAMES),
+)
+
+
+def source_line(case: Case) -> int:
+    """The line of the case's source file that holds its text (so that an
+    edit above it does not break the case)."""
+    lines = (ROOT / case.file).read_text(encoding="utf-8").splitlines()
+    matches = [number for number, line in enumerate(lines, 1) if case.line_text in line]
+    if len(matches) != 1:
+        raise AssertionError(f"{case.file}: {len(matches)} lines hold {case.line_text!r}")
+    return matches[0]
+
+
+def read_dump(context, dump: pathlib.Path) -> str:
+    system = pathlib.Path(context.environment["WINEPREFIX"]) / "drive_c" / "windows" / "system32"
+    result = subprocess.run([sys.executable, "-B", str(READ_DUMP), str(dump),
+                             "--symbols", str(context.dist.parent / "symbols"),
+                             "--images", str(system)],
+                            env=context.environment, capture_output=True, text=True, timeout=300)
+    if result.returncode != 0:
+        return f"read-dump exited with {result.returncode}: {result.stderr}"
+    return result.stdout
+
+
+def stack(report: str) -> list:
+    """The frames of the report's stack, each 'module!function file:line'."""
+    lines = report.splitlines()
+    start = next((index for index, line in enumerate(lines) if line.startswith("Stack of")), None)
+    if start is None:
+        return []
+    return [line.split(None, 1)[1] for line in lines[start + 1:] if line.startswith("  #")]
+
+
+def names(frame: str, function: str) -> bool:
+    """Whether FRAME ("module!function file:line") is FUNCTION's, in any namespace."""
+    return re.search(rf"[!:]{re.escape(function)} ", frame) is not None
+
+
+def check_report(case: Case, report: str) -> list:
+    """The exception; the first frame in our sources is the case's function
+    at its line (frames above it, in a runtime's abort or throw, are allowed);
+    the host's frames follow below it in order."""
+    problems = []
+    if f"Exception: {case.exception}" not in report:
+        problems.append(f"the exception is not named as {case.exception!r}")
+    place = f"{case.file}:{source_line(case)}"
+    frames = stack(report)
+    ours = next((index for index, frame in enumerate(frames) if OUR_SOURCE.search(frame)), None)
+    if ours is None or not names(frames[ours], case.function) or not frames[ours].endswith(place):
+        first = frames[ours] if ours is not None else "none"
+        problems.append(f"the first frame in our sources is {first!r}, not {case.function} at {place}")
+    if "Faulting function: " + (frames[0] if frames else "?") not in report:
+        problems.append("the faulting function is not the top frame")
+    position = (ours or 0) + 1
+    for function, file in case.host_frames:
+        found = next((index for index in range(position, len(frames))
+                      if names(frames[index], function)), None)
+        if found is None:
+            problems.append(f"no frame of {function} below frame {position}")
+            continue
+        if not frames[found].startswith("Tavolinix.exe!") or f" {file}:" not in frames[found]:
+            problems.append(f"frame {frames[found]!r} is not Tavolinix.exe's {function} in {file}")
+        position = found + 1
+    return problems
+
+
+def run_case(context, data, folder, case: Case) -> list:
+    crashes = app_folder(context) / "crashes"
+    host = start_as_shell(context, case.command, folder, [case.command])
+    code = finish(host, Deadline(data["timeout_seconds"]))
+    problems = [] if code == case.exit_code else [f"exit code {code:#x}, not {case.exit_code:#x}"]
+    dumps = sorted(crashes.glob("*.dmp")) if crashes.is_dir() else []
+    if len(dumps) != 1:
+        return problems + [f"{len(dumps)} dumps written, not 1"]
+    report = read_dump(context, dumps[0])
+    (folder / f"{case.command}.report.txt").write_text(report, encoding="utf-8")
+    print("    " + report.replace("\n", "\n    "), flush=True)
+    return problems + check_report(case, report)
+
+
+def run(context, data: dict, folder) -> list:
+    """Runs every case; returns the problems found (none: passed)."""
+    problems = []
+    for case in CASES:
+        shutil.rmtree(app_folder(context), ignore_errors=True)
+        found = run_case(context, data, folder / case.command, case)
+        print(f"  {case.command:<10} {'ok' if not found else 'FAILED'}", flush=True)
+        problems += [f"{case.command}: {problem}" for problem in found]
+    return problems
