@@ -187,6 +187,9 @@ def main() -> int:
 
     name = "Tavolinix (demo)" if demo else "Tavolinix"
     suffix = "-demo-setup.exe" if demo else "-setup.exe"
+    if any(name.startswith(TEST_DEFINE_PREFIX) for name in requested):
+        # A test-only build fails on purpose: never under the demo's name.
+        suffix = "-demo-test-setup.exe"
     out_dir = arguments.out_dir.resolve()
     out_dir.mkdir(parents=True, exist_ok=True)
     out_file = out_dir / f"Tavolinix-{arguments.version}{suffix}"
