@@ -30,6 +30,9 @@ SHOW_STATE_BITS = WS_MAXIMIZE | WS_MINIMIZE | WS_VISIBLE
 WINDOWED_STYLE_BITS = 0x00CF0000  # WS_OVERLAPPEDWINDOW
 WINDOWED_EXSTYLE_BITS = 0x00020301  # dialog frame, window, client and static edges
 SHOW_COMMANDS = {"normal": 1, "minimized": 2, "maximized": 3}
+# How much higher than first seen the bottom of a maximized or minimized
+# window may be: a taskbar's height.
+WORK_AREA_BOTTOM_SLACK = 100
 
 INVALID_TYPE = "playSound requires a string asset path"
 REFUSED_PATH = "playSound asset path must be a relative path inside the assets folder"
@@ -394,7 +397,8 @@ class Model:
                 if self.minimized_rect is None:
                     self.minimized_rect = line["rect"]
                 expect_rect = ("the minimized rectangle", self.minimized_rect)
-        if expect_rect and line["rect"] != expect_rect[1]:
+        if expect_rect and not _same_place(line["rect"], expect_rect[1],
+                                           s.show != "normal" and not s.fullscreen):
             problems.append(f"rect is {line['rect']}, expected {expect_rect[0]} "
                             f"{expect_rect[1]}")
         if line.get("iconic"):
@@ -410,6 +414,19 @@ class Model:
         if line["client"] != known:
             problems.append(f"client is {line['client']}, but was {known} before in the same "
                             f"window rectangle and state")
+
+
+def _same_place(rect, expected, on_work_area: bool) -> bool:
+    """Returns whether `rect` is `expected`. A maximized or minimized framed
+    window sits on the work area, whose bottom is the shell's business (Wine's
+    taskbar appears with the first tray icon): there the left and right
+    edges must match, the bottom may be up to a taskbar higher, and the top
+    either stays or moves up with the bottom."""
+    if not on_work_area:
+        return rect == expected
+    raised = expected[3] - rect[3]
+    return (rect[0] == expected[0] and rect[2] == expected[2]
+            and 0 <= raised <= WORK_AREA_BOTTOM_SLACK and rect[1] in (expected[1], expected[1] - raised))
 
 
 def _word(text) -> int:
