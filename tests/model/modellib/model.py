@@ -186,7 +186,7 @@ class Model:
 
     def _SendRaw(self, step):
         name = steps.describe(step)
-        if step.hex == "070c697346756c6c73637265656e00":
+        if step.hex == steps.IS_FULLSCREEN_CALL_HEX:
             fullscreen = self.state.fullscreen
             return [_reply(name, {"kind": "success", "value": fullscreen,
                                   "hex": "0001" if fullscreen else "0002"})]
