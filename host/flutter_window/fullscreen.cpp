@@ -37,8 +37,12 @@ void FlutterWindow::ToggleFullscreen(HWND window) {
     // does not maximize a window that Windows already takes for maximized: it
     // would stay over the taskbar. Without the bit, the placement's
     // SW_SHOWMAXIMIZED maximizes it again on its monitor's work area (and
-    // sets the bit again).
-    (void)SetWindowLongW(window, GWL_STYLE, StyleBeforePlacementRestore(savedStyle));
+    // sets the bit again). Likewise a window minimized when fullscreen was
+    // entered and restored since must not get WS_MINIMIZE back before the
+    // placement's SW_SHOWMINIMIZED, or it stays on screen at full size
+    // taken for minimized.
+    (void)SetWindowLongW(window, GWL_STYLE,
+                         StyleBeforePlacementRestore(savedStyle, GetWindowLongW(window, GWL_STYLE)));
     (void)SetWindowLongW(window, GWL_EXSTYLE, savedExStyle);
     (void)SetWindowPlacement(window, &savedPlacement);
     (void)SetWindowPos(window, nullptr, 0, 0, 0, 0, kLeaveFullscreenFlags);

@@ -26,9 +26,13 @@ constexpr LONG FullscreenExStyle(LONG savedExStyle) {
 
 // Returns the style set on leaving fullscreen before the saved placement is
 // restored: the saved style without WS_MAXIMIZE, which the placement's
-// SW_SHOWMAXIMIZED puts back by maximizing the window again.
-constexpr LONG StyleBeforePlacementRestore(LONG savedStyle) {
-  return static_cast<LONG>(static_cast<DWORD>(savedStyle) & ~static_cast<DWORD>(WS_MAXIMIZE));
+// SW_SHOWMAXIMIZED puts back by maximizing the window again, and with
+// WS_MINIMIZE as the window has it now (`currentStyle`), so that the
+// placement's SW_SHOWMINIMIZED minimizes a window restored in fullscreen.
+constexpr LONG StyleBeforePlacementRestore(LONG savedStyle, LONG currentStyle) {
+  return static_cast<LONG>(
+      (static_cast<DWORD>(savedStyle) & ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE)) |
+      (static_cast<DWORD>(currentStyle) & static_cast<DWORD>(WS_MINIMIZE)));
 }
 
 // SetWindowPos flags: entering also raises the window to the top; leaving only

@@ -30,6 +30,9 @@ SHOW_STATE_BITS = WS_MAXIMIZE | WS_MINIMIZE | WS_VISIBLE
 WINDOWED_STYLE_BITS = 0x00CF0000  # WS_OVERLAPPEDWINDOW
 WINDOWED_EXSTYLE_BITS = 0x00020301  # dialog frame, window, client and static edges
 SHOW_COMMANDS = {"normal": 1, "minimized": 2, "maximized": 3}
+# How much higher than first seen the bottom of a maximized or minimized
+# window may be: a taskbar's height.
+WORK_AREA_BOTTOM_SLACK = 100
 
 INVALID_TYPE = "playSound requires a string asset path"
 REFUSED_PATH = "playSound asset path must be a relative path inside the assets folder"
@@ -68,8 +71,9 @@ class ModelState:
     # it is not minimized; None where the host promises no rectangle.
     covers_monitor: Optional[bool] = None
     saved: Optional[Placement] = None
-    # True while a window that entered fullscreen minimized stays minimized:
-    # entering moved it as a minimized window to the monitor's corner.
+    # True once the window entered fullscreen minimized: entering moved it
+    # as a minimized window to the monitor's corner, and Windows may park it
+    # there from then on.
     icon_moved: bool = False
     tray_flag: bool = False
     tray_present: bool = False
@@ -182,7 +186,7 @@ class Model:
 
     def _SendRaw(self, step):
         name = steps.describe(step)
-        if step.hex == "070c697346756c6c73637265656e00":
+        if step.hex == steps.IS_FULLSCREEN_CALL_HEX:
             fullscreen = self.state.fullscreen
             return [_reply(name, {"kind": "success", "value": fullscreen,
                                   "hex": "0001" if fullscreen else "0002"})]
@@ -215,7 +219,6 @@ class Model:
             # Windows places a window anew only when its show state changes:
             # maximizing a maximized window leaves it where it is.
             s.rect_settled = True
-            s.icon_moved = False
         expected = [self._snapshot(name)]
         if step.how == "sendmsg":
             expected.insert(0, Expectation("sendmsg", name, lambda line: None))
@@ -275,7 +278,6 @@ class Model:
             # SW_RESTORE: back to normal or maximized, where Windows puts it anew.
             s.show = s.restore_to
             s.rect_settled = True
-            s.icon_moved = False
         s.brought_forward = True
         return [_reply(name, {"channel": steps.HANDOFF_MARKER_CHANNEL}),
                 _call(f"{name}: the link", steps.LINK_CHANNEL, std_string_hex(step.link)),
@@ -293,13 +295,13 @@ class Model:
             # monitor's corner), and restored to its normal placement, not
             # over the monitor: the toggle's own arithmetic, nothing promised.
             s.covers_monitor = True if s.show in ("normal", "maximized") else None
-            s.icon_moved = s.show == "minimized"
+            s.icon_moved = s.icon_moved or s.show == "minimized"
         else:
             s.fullscreen = False
             s.show = s.saved.show
             s.restore_to = s.saved.restore_to
             s.normal_rect = s.saved.normal_rect
-            s.rect_settled = not s.icon_moved
+            s.rect_settled = True
             s.covers_monitor = None
 
     # Snapshots -------------------------------------------------------------
@@ -388,13 +390,18 @@ class Model:
                 if self.maximized_rect is None:
                     self.maximized_rect = line["rect"]
                 expect_rect = ("the maximized rectangle", self.maximized_rect)
-            elif s.show == "minimized" and s.rect_settled:
-                # Where Windows parks a minimized window: not on screen at its
-                # normal size.
+            elif s.show == "minimized":
+                # Where Windows parks a minimized window, at the size it
+                # gives one: never on screen at its normal size.
                 if self.minimized_rect is None:
                     self.minimized_rect = line["rect"]
-                expect_rect = ("the minimized rectangle", self.minimized_rect)
-        if expect_rect and line["rect"] != expect_rect[1]:
+                if s.rect_settled and not s.icon_moved:
+                    expect_rect = ("the minimized rectangle", self.minimized_rect)
+                elif _size(line["rect"]) != _size(self.minimized_rect):
+                    problems.append(f"rect is {line['rect']}, not of a minimized window's "
+                                    f"size {_size(self.minimized_rect)}")
+        if expect_rect and not _same_place(line["rect"], expect_rect[1],
+                                           s.show != "normal" and not s.fullscreen):
             problems.append(f"rect is {line['rect']}, expected {expect_rect[0]} "
                             f"{expect_rect[1]}")
         if line.get("iconic"):
@@ -410,6 +417,23 @@ class Model:
         if line["client"] != known:
             problems.append(f"client is {line['client']}, but was {known} before in the same "
                             f"window rectangle and state")
+
+
+def _same_place(rect, expected, on_work_area: bool) -> bool:
+    """Returns whether `rect` is `expected`. A maximized or minimized framed
+    window sits on the work area, whose bottom is the shell's business (Wine's
+    taskbar appears with the first tray icon): there the left and right
+    edges must match, the bottom may be up to a taskbar higher, and the top
+    either stays or moves up with the bottom."""
+    if not on_work_area:
+        return rect == expected
+    raised = expected[3] - rect[3]
+    return (rect[0] == expected[0] and rect[2] == expected[2]
+            and 0 <= raised <= WORK_AREA_BOTTOM_SLACK and rect[1] in (expected[1], expected[1] - raised))
+
+
+def _size(rect) -> list:
+    return [rect[2] - rect[0], rect[3] - rect[1]]
 
 
 def _word(text) -> int:

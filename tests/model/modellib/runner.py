@@ -22,12 +22,6 @@ TOOL_SECONDS = 60
 POLL_SECONDS = 0.05
 
 
-class SessionResult:
-    def __init__(self, failure=None, seconds=0.0):
-        self.failure = failure  # None when the host did what the model says
-        self.seconds = seconds
-
-
 class SessionRunner:
     """Runs sessions one after another in folders under `work_dir`."""
 
@@ -37,10 +31,11 @@ class SessionRunner:
         self.playing_asset_ms = playing_asset_ms
         self.count = 0
 
-    def run(self, session: steps.Session, folder: pathlib.Path) -> SessionResult:
+    def run(self, session: steps.Session, folder: pathlib.Path):
+        """Runs `session` in `folder`; returns why the host failed it, or
+        None when it did what the model says."""
         self.count += 1
         session = session.numbered()
-        started = time.monotonic()
         hosts = []
         try:
             failure = self._run(session, folder, hosts)
@@ -52,7 +47,7 @@ class SessionRunner:
             leftovers = end_leftovers(self.context)
         if failure is None and leftovers:
             failure = "; ".join(leftovers)
-        return SessionResult(failure, time.monotonic() - started)
+        return failure
 
     def _run(self, session, folder, hosts):
         handoffs = session.handoffs()

@@ -12,6 +12,7 @@ again alone with --seed.
 import json
 import shutil
 import time
+from dataclasses import dataclass
 
 from hypothesis import HealthCheck, Phase, Verbosity, assume, given, seed, settings
 
@@ -27,16 +28,15 @@ class SessionFailed(Exception):
         self.reason = reason
 
 
+@dataclass
 class Finding:
     """A failure, shrunk."""
-
-    def __init__(self, round_seed, first, shrunk, reason, runs, reproduced):
-        self.round_seed = round_seed
-        self.first = first
-        self.shrunk = shrunk
-        self.reason = reason
-        self.runs = runs
-        self.reproduced = reproduced
+    round_seed: int
+    first: steps.Session  # the session as generated
+    shrunk: steps.Session
+    reason: str
+    runs: int  # sessions run while shrinking
+    reproduced: bool  # whether the shrunk session failed again on a fresh run
 
 
 class Search:
@@ -87,10 +87,9 @@ class Search:
         try:
             session_matches_model()
         except SessionFailed as failed:
-            reproduced = self.runner.run(failed.session, self._folder("failure-"))
+            again = self.runner.run(failed.session, self._folder("failure-"))
             self.findings.append(Finding(round_seed, shrinking["first"], failed.session,
-                                         failed.reason, shrinking["runs"],
-                                         reproduced.failure is not None))
+                                         failed.reason, shrinking["runs"], again is not None))
 
     def _run_candidate(self, session, shrinking, round_seed):
         """Runs a session not seen before; returns why it failed, or None."""
@@ -102,16 +101,16 @@ class Search:
             self.generated += 1
             self.generated_steps += len(session.steps)
         folder = self._folder()
-        result = self.runner.run(session, folder)
-        if result.failure is None:
+        failure = self.runner.run(session, folder)
+        if failure is None:
             self.tidy(folder)
             return None
         if shrinking["since"] is None:
             shrinking["since"] = time.monotonic()
             shrinking["first"] = session
             print(f"      seed {round_seed}: a session of {len(session.steps)} steps "
-                  f"failed ({result.failure}); shrinking", flush=True)
-        return result.failure
+                  f"failed ({failure}); shrinking", flush=True)
+        return failure
 
     def _folder(self, prefix=""):
         folder = self.work_root / f"{prefix}{self.runner.count + 1:05d}"

@@ -18,6 +18,10 @@ HANDOFF_MARKER_CHANNEL = "standin/model/handoff"
 # launch has exited, and the script waits for the host's event.
 BARRIER_WAIT_MS = 60000
 
+# isFullscreen encoded by the standard method codec, null argument: the one
+# raw message the host must take as a call.
+IS_FULLSCREEN_CALL_HEX = "070c697346756c6c73637265656e00"
+
 WM_SYSCOMMAND = 0x0112
 WM_FONTCHANGE = 0x001D
 WM_COMMAND = 0x0111

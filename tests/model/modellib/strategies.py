@@ -22,9 +22,10 @@ NOT_STRING_ARGUMENTS = ["", "null", "42", "true", '["sounds/new_order.wav"]',
 # Names the host must not take for one of its methods.
 UNKNOWN_METHODS = ["ToggleFullscreen", "isfullscreen", "initTray2", "destroytray",
                    "playSound_", "setTitle"]
-# Raw messages: undecodable ones, and a well-formed isFullscreen call.
-RAW_MESSAGES = ["", "0102", "07", "070c697346756c6c73637265656e0000",
-                "070c697346756c6c73637265656e00"]
+# Raw messages: undecodable ones (the last with a stray byte after a
+# well-formed call), and a well-formed isFullscreen call.
+RAW_MESSAGES = ["", "0102", "07", steps.IS_FULLSCREEN_CALL_HEX + "00",
+                steps.IS_FULLSCREEN_CALL_HEX]
 # Suggested rectangles of a DPI change, inside the 3840x2160 desktop.
 DPI_RECTS = [(100, 100, 1700, 1000), (200, 150, 2200, 1275), (0, 0, 1280, 720),
              (1000, 500, 3400, 1850)]
