@@ -85,11 +85,21 @@ class FakeInstance {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = &DefWindowProcW;
     windowClass.lpszClassName = kWindowClassName;
-    (void)RegisterClassW(&windowClass);  // may exist already: the procedure is replaced below
+    // It may exist already (a FlutterWindow of this process lives): the
+    // procedure is replaced below either way.
+    registeredClass = RegisterClassW(&windowClass) != 0;
     window.Reset(CreateWindowExW(0, kWindowClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
                                  nullptr, nullptr, nullptr));
     (void)SetWindowLongPtrW(window.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
   }
+  // The class goes with the window: the host's window class registry of
+  // later tests must register its own under the same name.
+  ~FakeInstance() {
+    window.Reset();
+    if (registeredClass) (void)UnregisterClassW(kWindowClassName, nullptr);
+  }
+  FakeInstance(const FakeInstance&) = delete;
+  FakeInstance& operator=(const FakeInstance&) = delete;
   HWND Get() const { return window.Get(); }
   static int linksUnready;
   static int linksReady;
@@ -103,6 +113,7 @@ class FakeInstance {
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
   UniqueWindow window;
+  bool registeredClass = false;
 };
 int FakeInstance::linksUnready = 0;
 int FakeInstance::linksReady = 0;

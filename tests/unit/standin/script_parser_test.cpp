@@ -105,6 +105,12 @@ TEST(ScriptParser, ReadsEveryCommand) {
   command = One("block 0x10");
   EXPECT_EQ(command.kind, Kind::kBlock);
   EXPECT_EQ(command.milliseconds, 16u);
+
+  EXPECT_EQ(One("throw").kind, Kind::kThrow);
+  EXPECT_EQ(One("abort").kind, Kind::kAbort);
+  command = One("chatter 1048576");
+  EXPECT_EQ(command.kind, Kind::kChatter);
+  EXPECT_EQ(command.byteCount, 1048576u);
 }
 
 TEST(ScriptParser, LinesThatCannotRunBecomeErrorsInPlace) {
@@ -113,7 +119,8 @@ TEST(ScriptParser, LinesThatCannotRunBecomeErrorsInPlace) {
         "send c 00 11", "post 1 2", "post x 0 0", "post 1 0 1.5", "post @ 0 0", "post 0x 0 0",
         "sendmsg 0x100000000 0 0", "post 1 0 0x10000000000000000", "dpichanged 96 0 0 0",
         "dpichanged 96 0 0 0 2147483648", "sleep", "sleep -1", "wait reply", "wait 100",
-        "wait a b c 100", "menu", "menu 0", "menu first", "handle 1", "snapshot now", "close 1", "block", "block -5", "crash now"}) {
+        "wait a b c 100", "menu", "menu 0", "menu first", "handle 1", "snapshot now", "close 1", "block", "block -5", "crash now",
+        "throw up", "abort 3", "chatter", "chatter -1", "chatter 0x100000000"}) {
     const ScriptCommand command = One(line);
     EXPECT_EQ(command.kind, Kind::kInvalid) << line;
     EXPECT_FALSE(command.error.empty()) << line;
