@@ -43,6 +43,7 @@ std::unique_ptr<CoreChannel>& RegisteredChannel() {
   return channel;
 }
 
+// Runs when the engine ends its registrars: the channel goes with them.
 void ForgetChannel(FlutterDesktopPluginRegistrarRef /*registrar*/) { RegisteredChannel().reset(); }
 
 // The Firebase plugins by channel name. A function-local static: other

@@ -1,6 +1,6 @@
 """Reads the build's compile_commands.json: which sources of ours the
 Visual Studio build compiles, with what definitions and include folders, and
-where the MinGW build put their objects."""
+where the MinGW build put their objects. And the checks' common report."""
 import json
 import pathlib
 import shlex
@@ -47,3 +47,11 @@ def compilations_of_ours(compile_commands: pathlib.Path, root: pathlib.Path) -> 
         found.append(Compilation(source, directory, _kept_arguments(words[1:], directory),
                                  directory / output))
     return found
+
+
+def report(summary: str, faults: list) -> int:
+    """Prints each fault and the summary; returns the check's exit code."""
+    for fault in faults:
+        print(fault)
+    print(f"{summary}, {len(faults)} faults")
+    return 1 if faults else 0

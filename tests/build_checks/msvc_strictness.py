@@ -26,7 +26,7 @@ import re
 import subprocess
 import sys
 
-from compile_database import BUILT_FOLDERS, Compilation, compilations_of_ours
+from compile_database import BUILT_FOLDERS, Compilation, compilations_of_ours, report
 
 STRICTNESS = [
     "-fsyntax-only", "--target=x86_64-w64-mingw32",
@@ -90,10 +90,7 @@ def main() -> int:
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for found in pool.map(lambda compilation: compile_strictly(clang, compilation), sources):
             faults += found
-    for fault in faults:
-        print(fault)
-    print(f"msvc_strictness: {len(sources)} sources, {len(faults)} faults")
-    return 1 if faults else 0
+    return report(f"msvc_strictness: {len(sources)} sources", faults)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import pathlib
 import subprocess
 import sys
 
-from compile_database import compilations_of_ours
+from compile_database import compilations_of_ours, report
 
 
 def flutter_symbols(nm: str, object_file: pathlib.Path) -> list:
@@ -44,10 +44,7 @@ def main() -> int:
         faults += [f"{object_file}: {line}" for line in flutter_symbols(nm, object_file)]
     if not any(flutter_symbols(nm, path) for path in vendor_like_objects):
         faults.append(f"{vendor_like}: the vendor-like firebase_core defines no flutter:: symbol")
-    for fault in faults:
-        print(fault)
-    print(f"wrapper_symbols: {len(ours)} objects of ours, {len(faults)} faults")
-    return 1 if faults else 0
+    return report(f"wrapper_symbols: {len(ours)} objects of ours", faults)
 
 
 if __name__ == "__main__":
