@@ -34,12 +34,14 @@ class Layout:
         return self.floors / "floor_handoff.exe"
 
     def copy_floors(self) -> None:
-        """Copies the floor programs from bin/ and dist/'s libraries into
-        `floors`: a program finds its imports first in its own folder, so the
-        floors load the libraries the host loads, found the same way."""
+        """Copies the floor programs from bin/ and dist/'s libraries and
+        bundle into `floors`: a program finds its imports first in its own
+        folder, so the floors load the libraries the host loads, found the
+        same way, and the start-up floor's engine finds the bundle beside it."""
         self.floors.mkdir(parents=True, exist_ok=True)
         for library in self.host.parent.glob("*.dll"):
             shutil.copy2(library, self.floors)
+        shutil.copytree(self.host.parent / "data", self.floors / "data", dirs_exist_ok=True)
         for program in (self.floor_window, self.floor_handoff):
             shutil.copy2(self.build / "bin" / program.name, program)
 
