@@ -11,8 +11,9 @@ namespace {
 
 // How long a crashing thread waits for its dump; a writer that takes longer
 // is stuck, and the crash must go on regardless. On Windows a dump of threads
-// and stacks takes well under a second; Wine's MiniDumpWriteDump reads every
-// module's symbols first and was seen taking 55 s on a busy two-core machine.
+// and stacks takes well under a second; Wine's MiniDumpWriteDump, which also
+// reads the modules' symbols (less with deferred loading, below), was seen
+// taking 55 s on a busy two-core machine.
 // The wait costs nothing while the dump progresses, and the readiness mark
 // is gone meanwhile, so launches do not hand links to the dying instance.
 constexpr DWORD kDumpWriteTimeoutMs = 120000;
