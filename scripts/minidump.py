@@ -26,6 +26,11 @@ EXCEPTION_NAMES = {
     0x80000003: "EXCEPTION_BREAKPOINT",
     0xE06D7363: "C++ exception (Visual C++)",
     0x20474343: "C++ exception (GCC runtime)",
+    # The host's own records of crashes that come without an exception.
+    0xE0545801: "Tavolinix: abort() (SIGABRT)",
+    0xE0545802: "Tavolinix: std::terminate",
+    0xE0545803: "Tavolinix: pure virtual call",
+    0xE0545804: "Tavolinix: invalid parameter to the C runtime",
 }
 ACCESS_KINDS = {0: "reading", 1: "writing", 8: "executing"}
 

@@ -40,9 +40,13 @@ void FlutterWindow::ToggleFullscreen(HWND window) {
     // sets the bit again). Likewise a window minimized when fullscreen was
     // entered and restored since must not get WS_MINIMIZE back before the
     // placement's SW_SHOWMINIMIZED, or it stays on screen at full size
-    // taken for minimized.
-    (void)SetWindowLongW(window, GWL_STYLE,
-                         StyleBeforePlacementRestore(savedStyle, GetWindowLongW(window, GWL_STYLE)));
+    // taken for minimized; and one minimized in fullscreen after a maximize
+    // would, restored from its icon, come back maximized (seen on Wine)
+    // instead of where the placement puts it.
+    const bool restoresMinimized = savedPlacement.showCmd == SW_SHOWMINIMIZED;
+    (void)SetWindowLongW(
+        window, GWL_STYLE,
+        StyleBeforePlacementRestore(savedStyle, GetWindowLongW(window, GWL_STYLE), restoresMinimized));
     (void)SetWindowLongW(window, GWL_EXSTYLE, savedExStyle);
     (void)SetWindowPlacement(window, &savedPlacement);
     (void)SetWindowPos(window, nullptr, 0, 0, 0, 0, kLeaveFullscreenFlags);

@@ -11,8 +11,9 @@ would: the reader gets the prefix's system folder with --images.
 Each case is one row of CASES: the script command, the host's exit code, the
 exception the reader must name, the function that must be the first frame in
 our sources (with its source file and a text on the line in question; frames
-above it in a runtime's abort or throw may be there), and the host's frames
-(function and file, outermost last) that must follow below it, in order.
+above it in a runtime's abort or throw may be there), and the frames of ours
+(function and file, outermost last) that must follow below it, in order, each
+in the module its file is built into.
 """
 import dataclasses
 import pathlib
@@ -38,17 +39,35 @@ class Case:
     function: str
     file: str
     line_text: str
-    host_frames: tuple
+    frames_below: tuple
 
 
 # The frames between the window's message and the process's entry.
 MESSAGE_LOOP_FRAMES = (("RunUntilQuit", "host/entry/message_loop.cpp"),
                        ("wWinMain", "host/entry/main.cpp"))
 
+# abort() and an uncaught throw come without an exception: the host records
+# them from the crashing thread's own context, so the dump opens in its
+# handler, above the runtime's frames and the code that aborted or threw. The
+# captured context resumes after RtlCaptureContext, on the line below it.
+CRASH_RECORD = ("DumpCrashHere", "host/diagnostics/crash_dump_writer.cpp", "EXCEPTION_RECORD record{};")
+
 CASES = (
     Case("crash", 0xC0000005, "0xc0000005 EXCEPTION_ACCESS_VIOLATION, writing address 0x0",
          "WriteThroughNull", "standins/engine/script_commands.cpp", "*nowhere = 0;", MESSAGE_LOOP_FRAMES),
+    Case("abort", 3, "0xe0545801 Tavolinix: abort() (SIGABRT)", *CRASH_RECORD,
+         # The signal handler ends in a tail call (no frame of its own), and
+         # the stand-in's one-line Abort is inlined where its command runs.
+         (("RunImmediateCommand", "standins/engine/script_commands.cpp"),) + MESSAGE_LOOP_FRAMES),
+    Case("throw", 3, "0xe0545802 Tavolinix: std::terminate", *CRASH_RECORD,
+         (("OnTerminate", "host/diagnostics/crash_dumps.cpp"),
+          ("WindowProcedure", "host/window/win32_window_messages.cpp")) + MESSAGE_LOOP_FRAMES),
 )
+
+
+def module_of(file: str) -> str:
+    """The module a source file of ours is built into."""
+    return "flutter_windows.dll" if file.startswith("standins/engine/") else "Tavolinix.exe"
 
 
 def source_line(case: Case) -> int:
@@ -102,14 +121,15 @@ def check_report(case: Case, report: str) -> list:
     if "Faulting function: " + (frames[0] if frames else "?") not in report:
         problems.append("the faulting function is not the top frame")
     position = (ours or 0) + 1
-    for function, file in case.host_frames:
+    for function, file in case.frames_below:
         found = next((index for index in range(position, len(frames))
                       if names(frames[index], function)), None)
         if found is None:
             problems.append(f"no frame of {function} below frame {position}")
             continue
-        if not frames[found].startswith("Tavolinix.exe!") or f" {file}:" not in frames[found]:
-            problems.append(f"frame {frames[found]!r} is not Tavolinix.exe's {function} in {file}")
+        module = module_of(file)
+        if not frames[found].startswith(module + "!") or f" {file}:" not in frames[found]:
+            problems.append(f"frame {frames[found]!r} is not {module}'s {function} in {file}")
         position = found + 1
     return problems
 
