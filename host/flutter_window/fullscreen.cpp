@@ -40,13 +40,14 @@ void FlutterWindow::ToggleFullscreen(HWND window) {
     // sets the bit again). Likewise a window minimized when fullscreen was
     // entered and restored since must not get WS_MINIMIZE back before the
     // placement's SW_SHOWMINIMIZED, or it stays on screen at full size
-    // taken for minimized; and one minimized in fullscreen after a maximize
-    // would, restored from its icon, come back maximized (seen on Wine)
-    // instead of where the placement puts it.
-    const bool restoresMinimized = savedPlacement.showCmd == SW_SHOWMINIMIZED;
-    (void)SetWindowLongW(
-        window, GWL_STYLE,
-        StyleBeforePlacementRestore(savedStyle, GetWindowLongW(window, GWL_STYLE), restoresMinimized));
+    // taken for minimized. And one minimized in fullscreen that is to come
+    // back normal would, restored from its icon by the placement, come back
+    // as it was before it was minimized (maximized, after a maximize in
+    // fullscreen; seen on Wine): it is restored first, and then placed like
+    // a window that never was minimized.
+    if (IsIconic(window) && savedPlacement.showCmd != SW_SHOWMINIMIZED) (void)ShowWindow(window, SW_RESTORE);
+    (void)SetWindowLongW(window, GWL_STYLE,
+                         StyleBeforePlacementRestore(savedStyle, GetWindowLongW(window, GWL_STYLE)));
     (void)SetWindowLongW(window, GWL_EXSTYLE, savedExStyle);
     (void)SetWindowPlacement(window, &savedPlacement);
     (void)SetWindowPos(window, nullptr, 0, 0, 0, 0, kLeaveFullscreenFlags);

@@ -26,17 +26,13 @@ constexpr LONG FullscreenExStyle(LONG savedExStyle) {
 
 // Returns the style set on leaving fullscreen before the saved placement is
 // restored: the saved style without WS_MAXIMIZE, which the placement's
-// SW_SHOWMAXIMIZED puts back by maximizing the window again. WS_MINIMIZE
-// stays only on a window that is minimized now (`currentStyle`) and is to
-// stay minimized (`restoresMinimized`): a window restored in fullscreen is
-// minimized again by the placement's SW_SHOWMINIMIZED, and one minimized in
-// fullscreen that is to come back normal or maximized is placed by the
-// placement instead of being restored from the icon, which would bring back
-// whatever it was before it was minimized there.
-constexpr LONG StyleBeforePlacementRestore(LONG savedStyle, LONG currentStyle, bool restoresMinimized) {
-  const DWORD keptMinimize = restoresMinimized ? static_cast<DWORD>(currentStyle) & WS_MINIMIZE : 0;
+// SW_SHOWMAXIMIZED puts back by maximizing the window again, and with
+// WS_MINIMIZE as the window has it now (`currentStyle`), so that the
+// placement's SW_SHOWMINIMIZED minimizes a window restored in fullscreen.
+constexpr LONG StyleBeforePlacementRestore(LONG savedStyle, LONG currentStyle) {
   return static_cast<LONG>(
-      (static_cast<DWORD>(savedStyle) & ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE)) | keptMinimize);
+      (static_cast<DWORD>(savedStyle) & ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE)) |
+      (static_cast<DWORD>(currentStyle) & static_cast<DWORD>(WS_MINIMIZE)));
 }
 
 // SetWindowPos flags: entering also raises the window to the top; leaving only
