@@ -20,7 +20,7 @@ from benchkit import channel, codec, handoff, report, startup  # noqa: E402
 from benchkit.layout import Layout  # noqa: E402
 from benchkit.wine import BenchError  # noqa: E402
 
-# The issue asks for the median of at least 10 runs.
+# A median of fewer than 10 runs says little on a shared machine.
 MINIMUM_RUNS = 10
 
 

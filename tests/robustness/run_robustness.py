@@ -18,7 +18,7 @@ Harnesses (robustlib/<name>.py; their data: data/<name>.json):
   dump-reader     a crash's dump read back with the symbol folder alone
                   (scripts/read-dump)
 
-Each prints its figures for the issue note and a closing PASS or FAIL line;
+Each prints its figures for a report and a closing PASS or FAIL line;
 time limits are hang guards only. Needs an X display and the project's Wine
 prefix: scripts/test and scripts/robustness provide both. The harness's
 processes carry a token of their own, so that its leftovers are found and

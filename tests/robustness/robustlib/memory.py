@@ -25,7 +25,7 @@ def snapshot_samples(lines: list, labels: list) -> list:
 
 
 def print_samples(samples):
-    """Prints the samples' figures for the issue note."""
+    """Prints the samples' figures for a report."""
     print("  memory (committed bytes) at each snapshot:")
     for label, line, _ in samples:
         counters = ", ".join(f"{name} {line.get(name)}" for name in COUNTERS)
