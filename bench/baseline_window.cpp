@@ -15,17 +15,13 @@
 
 #include <cwchar>
 
+#include "bench/host_window_geometry.h"
 #include "bench/result_line.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"TAVOLINIX_BENCH_BASELINE_WINDOW";
 constexpr wchar_t kTitle[] = L"Tavolinix baseline";
-// The host's window origin and size in logical pixels.
-constexpr int kLeft = 50;
-constexpr int kTop = 50;
-constexpr int kWidth = 1600;
-constexpr int kHeight = 900;
 
 constexpr wchar_t kStayOpenArgument[] = L"--stay-open";
 
@@ -89,8 +85,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* arguments, int) {
   windowClass.lpszClassName = kClassName;
   if (RegisterClassW(&windowClass) == 0) return kExitNoWindow;
 
-  const HWND window = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, kLeft, kTop,
-                                      kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+  const HWND window =
+      CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, bench::kHostLeft, bench::kHostTop,
+                      bench::kHostWidth, bench::kHostHeight, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return kExitNoWindow;
   (void)ShowWindow(window, SW_SHOWNORMAL);
 

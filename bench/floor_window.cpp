@@ -19,6 +19,7 @@
 
 #include <string>
 
+#include "bench/host_window_geometry.h"
 #include "bench/result_line.h"
 #include "host/engine/flutter_desktop_api.h"
 
@@ -26,11 +27,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TAVOLINIX_BENCH_FLOOR_WINDOW";
 constexpr wchar_t kTitle[] = L"Tavolinix floor";
-// The host's window origin and size in logical pixels.
-constexpr int kLeft = 50;
-constexpr int kTop = 50;
-constexpr int kWidth = 1600;
-constexpr int kHeight = 900;
 
 constexpr int kExitShown = 0;
 constexpr int kExitNoWindow = 1;
@@ -84,8 +80,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kClassName;
   if (RegisterClassW(&windowClass) == 0) return kExitNoWindow;
-  const HWND window = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, kLeft, kTop,
-                                      kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+  const HWND window =
+      CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, bench::kHostLeft, bench::kHostTop,
+                      bench::kHostWidth, bench::kHostHeight, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return kExitNoWindow;
 
   const std::wstring assets = BesideExecutable(L"data\\flutter_assets");
