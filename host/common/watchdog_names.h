@@ -18,6 +18,13 @@ inline constexpr wchar_t kWatchdogMutexName[] =
 inline constexpr wchar_t kHungOrRestartingEventName[] =
     L"Tavolinix_HungOrRestarting_{5E0C3B7A-91D2-4F66-8B1E-2A7D4C9F0E13}";
 
+// The watchdog's hidden top-level window, which hears session-end and
+// installer messages, and the window that says it gave up restarting. Both
+// classes are its own, so no launch takes either for the instance.
+inline constexpr wchar_t kWatchdogWindowClassName[] = L"TAVOLINIX_WATCHDOG";
+inline constexpr wchar_t kAttentionWindowClassName[] = L"TAVOLINIX_NEEDS_ATTENTION";
+inline constexpr wchar_t kAttentionWindowTitle[] = L"Tavolinix Needs Attention";
+
 // Registered window message that an installer or uninstaller posts to the
 // watchdog (wParam: its own process id) before it touches any file.
 inline constexpr wchar_t kWatchdogStandDownMessageName[] = L"Tavolinix.Watchdog.StandDown";
