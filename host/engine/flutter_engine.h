@@ -9,8 +9,8 @@
 #include "host/engine/binary_messenger.h"
 #include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/flutter_desktop_api.h"
+#include "host/engine/launch_bundle.h"
 #include "host/engine/plugin_registry.h"
-#include "host/entry/launch_bundle.h"
 
 namespace tavolinix_client_wrapper {
 

@@ -11,7 +11,7 @@
 #include "host/engine/client_wrapper_namespace.h"
 #include "host/engine/flutter_desktop_api.h"
 #include "host/engine/flutter_engine.h"
-#include "host/entry/launch_bundle.h"
+#include "host/engine/launch_bundle.h"
 
 namespace tavolinix_client_wrapper {
 

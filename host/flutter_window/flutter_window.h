@@ -13,10 +13,10 @@
 #include "host/common/unique_handle.h"
 #include "host/engine/encodable_value.h"
 #include "host/engine/flutter_view_controller.h"
+#include "host/engine/launch_bundle.h"
 #include "host/engine/method_call.h"
 #include "host/engine/method_channel.h"
 #include "host/engine/method_result.h"
-#include "host/entry/launch_bundle.h"
 #include "host/flutter_window/handoff_readiness.h"
 #include "host/window/win32_window.h"
 

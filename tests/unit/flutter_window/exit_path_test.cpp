@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/engine/launch_bundle.h"
 #include "host/entry/com_apartment.h"
-#include "host/entry/launch_bundle.h"
 #include "host/entry/message_loop.h"
 #include "host/flutter_window/flutter_window.h"
 #include "tests/unit/support/on_other_thread.h"

@@ -1,4 +1,4 @@
-#include "host/entry/launch_bundle.h"
+#include "host/engine/launch_bundle.h"
 
 namespace tavolinix {
 

@@ -1,6 +1,6 @@
 // LaunchBundle: what the engine starts the application from.
-#ifndef TAVOLINIX_HOST_ENTRY_LAUNCH_BUNDLE_H_
-#define TAVOLINIX_HOST_ENTRY_LAUNCH_BUNDLE_H_
+#ifndef TAVOLINIX_HOST_ENGINE_LAUNCH_BUNDLE_H_
+#define TAVOLINIX_HOST_ENGINE_LAUNCH_BUNDLE_H_
 
 #include <cstdint>
 #include <string>
@@ -28,4 +28,4 @@ struct LaunchBundle {
 
 }  // namespace tavolinix
 
-#endif  // TAVOLINIX_HOST_ENTRY_LAUNCH_BUNDLE_H_
+#endif  // TAVOLINIX_HOST_ENGINE_LAUNCH_BUNDLE_H_
