@@ -12,5 +12,8 @@ function(tavolinix_add_wine_test name)
     tavolinix_warnings tavolinix_windows_runtime)
   add_dependencies(${name} demo_bundle)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # One of a desktop lane's two slots (scripts/lib/desktop-lanes.sh): unit
+  # tests may share a desktop with each other, not with a harness that needs
+  # one to itself.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} RESOURCE_GROUPS desktop:1)
 endfunction()

@@ -78,6 +78,8 @@ def parse_arguments():
     parser.add_argument("--rounds", type=int,
                         help="run this many rounds instead of the data's (launch-storm, "
                              "message-storm)")
+    parser.add_argument("--blocks", type=int,
+                        help="send this many blocks of calls instead of the data's (channel-storm)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the harness's files when it passed too")
     return parser.parse_args()
@@ -90,6 +92,10 @@ def load_data(arguments) -> dict:
         if "rounds" not in data:
             raise SystemExit(f"run_robustness: {arguments.harness} has no rounds")
         data["rounds"] = arguments.rounds
+    if arguments.blocks is not None:
+        if "blocks" not in data:
+            raise SystemExit(f"run_robustness: {arguments.harness} has no blocks")
+        data["blocks"] = arguments.blocks
     return data
 
 

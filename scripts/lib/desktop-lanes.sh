@@ -1,0 +1,58 @@
+# Sourced by scripts/test after wine-env.sh, wine-prefix.sh and display.sh:
+# desktop lanes, each an Xvfb, a Wine prefix and a persistent wineserver of
+# its own, so that suites which each need a desktop to themselves (their
+# Tavolinix windows would take another suite's launches as second instances)
+# run side by side in different lanes. Lane 0 is the project's prefix,
+# build/wineprefix; lane N>0 build/wineprefix-laneN, made once.
+#
+# CTest hands lanes out as the resource "desktop" (two slots a lane): a suite
+# with RESOURCE_GROUPS "desktop:2" has a lane to itself, a unit test with
+# "desktop:1" shares one with another unit test, as they always have.
+# scripts/lib/desktop-lane.sh, in every Wine test's process, reads which lane
+# CTest gave it.
+TAVOLINIX_LANE_XVFB_PIDS=()
+TAVOLINIX_LANE_PREFIXES=()
+
+# tavolinix_lane_prefix N: prints lane N's Wine prefix.
+tavolinix_lane_prefix() {
+  if [ "$1" = 0 ]; then echo "$TAVOLINIX_BUILD_DIR/wineprefix"; else echo "$TAVOLINIX_BUILD_DIR/wineprefix-lane$1"; fi
+}
+
+# tavolinix_start_lanes COUNT: starts the lanes, writes each one's settings to
+# $TAVOLINIX_LANES_DIR/N.env and CTest's resource file to
+# $TAVOLINIX_LANES_DIR/resources.json, and leaves this shell in lane 0.
+tavolinix_start_lanes() {
+  local count=$1 lane slots=()
+  export TAVOLINIX_LANES_DIR=$TAVOLINIX_BUILD_DIR/lanes
+  rm -rf "$TAVOLINIX_LANES_DIR"
+  mkdir -p "$TAVOLINIX_LANES_DIR"
+  for ((lane = count - 1; lane >= 0; lane--)); do
+    export WINEPREFIX
+    WINEPREFIX=$(tavolinix_lane_prefix "$lane")
+    tavolinix_start_xvfb
+    TAVOLINIX_LANE_XVFB_PIDS+=("$TAVOLINIX_XVFB_PID")
+    TAVOLINIX_LANE_PREFIXES+=("$WINEPREFIX")
+    tavolinix_ensure_prefix
+    tavolinix_start_wineserver
+    printf 'export DISPLAY=%q\nexport WINEPREFIX=%q\n' "$DISPLAY" "$WINEPREFIX" >"$TAVOLINIX_LANES_DIR/$lane.env"
+    slots+=("{\"id\": \"$lane\", \"slots\": 2}")
+  done
+  local joined
+  joined=$(IFS=,; echo "${slots[*]}")
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktop": [%s]}]}\n' "$joined" \
+    >"$TAVOLINIX_LANES_DIR/resources.json"
+  # Started last, lane 0's display and prefix are this shell's.
+}
+
+# Stops every lane's wineserver and Xvfb (only those this shell started).
+tavolinix_stop_lanes() {
+  local i
+  for i in "${!TAVOLINIX_LANE_PREFIXES[@]}"; do
+    WINEPREFIX=${TAVOLINIX_LANE_PREFIXES[$i]} wineserver -k 2>/dev/null || true
+    kill "${TAVOLINIX_LANE_XVFB_PIDS[$i]}" 2>/dev/null || true
+    wait "${TAVOLINIX_LANE_XVFB_PIDS[$i]}" 2>/dev/null || true
+  done
+  TAVOLINIX_LANE_PREFIXES=()
+  TAVOLINIX_LANE_XVFB_PIDS=()
+  TAVOLINIX_XVFB_PID=""
+}
