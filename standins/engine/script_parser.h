@@ -37,6 +37,12 @@ struct ScriptCommand {
     kThrow,
     kAbort,
     kChatter,
+    kOverflow,
+    kCrashThread,
+    kCrashHeapLocked,
+    kFastFail,
+    kExit,
+    kOnce,
   };
   Kind kind = Kind::kInvalid;
   int line = 0;       // 1-based line number in the script
@@ -53,6 +59,8 @@ struct ScriptCommand {
   std::int32_t rect[4] = {0, 0, 0, 0};  // dpichanged: left, top, right, bottom
   std::uint32_t milliseconds = 0;     // sleep, wait, block
   std::uint32_t byteCount = 0;        // chatter
+  std::uint32_t exitCode = 0;         // exit
+  std::string fileName;               // once: a plain file name, no folder
   std::string lineType;               // wait
   int menuItem = 0;                   // menu: 1-based item, 0 for cancel
 };
