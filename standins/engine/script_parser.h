@@ -37,12 +37,16 @@ struct ScriptCommand {
     kThrow,
     kAbort,
     kChatter,
-    kOverflow,
-    kCrashThread,
-    kCrashHeapLocked,
-    kFastFail,
-    kExit,
-    kOnce,
+    // The faults of the watchdog's tests, each as a plugin or the engine
+    // would cause it:
+    kOverflow,         // `overflow`: recursion on the window's thread until the stack overflows
+    kCrashThread,      // `crash-thread`: an access violation on a second thread; the window's runs on
+    kCrashHeapLocked,  // `crash-heap-locked`: a second thread holds the process heap's lock, then
+                       // an access violation on the window's thread (a crash inside the allocator)
+    kFastFail,         // `fastfail`: __fastfail(FAST_FAIL_FATAL_APP_EXIT): no handler runs on Windows
+    kExit,             // `exit CODE`: ExitProcess(CODE), as a library that gives up
+    kOnce,             // `once NAME`: ends the script when NAME exists beside the transcript,
+                       // otherwise creates it and goes on
   };
   Kind kind = Kind::kInvalid;
   int line = 0;       // 1-based line number in the script
