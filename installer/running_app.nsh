@@ -31,15 +31,9 @@ Var OtherSessionHolders
 
 !macro DEFINE_RUNNING_APP_FUNCTIONS UN
 
-; Finds the running window (as a second launch of the app does), posts it
-; WM_CLOSE and waits, bounded, for its process to end. Uses $0-$2.
-Function ${UN}CloseRunningApp
-  FindWindow $0 "FLUTTER_RUNNER_WIN32_WINDOW" "Tavolinix"
-  ${If} $0 = 0
-    Return
-  ${EndIf}
-  ${Log} "Closing the running Tavolinix."
-  StrCpy $ClosedApp 1
+; Posts WM_CLOSE to the window $0 and waits, bounded, for its process to
+; end. Uses $1-$2.
+Function ${UN}CloseWindowAndWait
   System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r1) i'
   ; SYNCHRONIZE: enough to wait for the process to end.
   System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p.r2'
@@ -47,6 +41,43 @@ Function ${UN}CloseRunningApp
   ${If} $2 P<> 0
     System::Call 'kernel32::WaitForSingleObject(p r2, i ${CLOSE_WAIT_MS}) i'
     System::Call 'kernel32::CloseHandle(p r2)'
+  ${EndIf}
+FunctionEnd
+
+; Asks the Tavolinix watchdog to start nothing while this installer runs
+; (the registered message carries this process's id), so that it does not
+; restart the app closed next. Uses $0-$2.
+Function ${UN}StandDownWatchdog
+  FindWindow $0 "TAVOLINIX_WATCHDOG" ""
+  ${If} $0 = 0
+    Return
+  ${EndIf}
+  ${Log} "Asking Tavolinix Watchdog.exe to stand down."
+  System::Call 'user32::RegisterWindowMessageW(w "Tavolinix.Watchdog.StandDown") i.r1'
+  System::Call 'kernel32::GetCurrentProcessId() i.r2'
+  System::Call 'user32::PostMessageW(p r0, i r1, p r2, p 0) i'
+FunctionEnd
+
+; Finds the running window (as a second launch of the app does) and closes
+; it, then the watchdog's "Needs Attention" window and the watchdog itself,
+; each bounded. Uses $0-$2.
+Function ${UN}CloseRunningApp
+  Call ${UN}StandDownWatchdog
+  FindWindow $0 "FLUTTER_RUNNER_WIN32_WINDOW" "Tavolinix"
+  ${If} $0 <> 0
+    ${Log} "Closing the running Tavolinix."
+    StrCpy $ClosedApp 1
+    Call ${UN}CloseWindowAndWait
+  ${EndIf}
+  FindWindow $0 "TAVOLINIX_NEEDS_ATTENTION" ""
+  ${If} $0 <> 0
+    ${Log} "Closing the Tavolinix Needs Attention window."
+    Call ${UN}CloseWindowAndWait
+  ${EndIf}
+  FindWindow $0 "TAVOLINIX_WATCHDOG" ""
+  ${If} $0 <> 0
+    ${Log} "Closing Tavolinix Watchdog.exe."
+    Call ${UN}CloseWindowAndWait
   ${EndIf}
 FunctionEnd
 

@@ -31,6 +31,11 @@ EXCEPTION_NAMES = {
     0xE0545802: "Tavolinix: std::terminate",
     0xE0545803: "Tavolinix: pure virtual call",
     0xE0545804: "Tavolinix: invalid parameter to the C runtime",
+    # The watchdog's (host/common/crash_codes.h): the exception record of a
+    # hang dump, on the window's thread, and the exit code of a hung
+    # instance it ended.
+    0xE0545805: "Tavolinix: not responding (hang dump by the watchdog)",
+    0xE0545806: "Tavolinix: ended by the watchdog after not responding",
 }
 ACCESS_KINDS = {0: "reading", 1: "writing", 8: "executing"}
 

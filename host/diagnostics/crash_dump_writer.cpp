@@ -3,7 +3,9 @@
 #include <dbghelp.h>
 
 #include "host/common/unique_handle.h"
+#include "host/diagnostics/crash_channel.h"
 #include "host/diagnostics/crash_dumps.h"
+#include "host/diagnostics/log_line.h"
 
 namespace tavolinix {
 
@@ -35,7 +37,11 @@ using MiniDumpWriteDumpFunction = decltype(&MiniDumpWriteDump);
 struct CrashState {
   wchar_t folder[kPathCapacity];
   MiniDumpWriteDumpFunction writeDump;
-  const LogFile* log;
+  // A copy of the log's handle, made at start and never closed: a rotation
+  // closes the log's own handle, and a crash on another thread meanwhile
+  // would write through a closed (or reused) handle value. After rotations
+  // the copy still reaches the file it was, under its rotated name.
+  HANDLE log;
   void (*beforeDump)();
   HANDLE requested;
   HANDLE written;
@@ -58,17 +64,29 @@ void DumpPath(wchar_t (&path)[kPathCapacity], const SYSTEMTIME& time, const wcha
                   static_cast<unsigned long>(GetCurrentProcessId()), suffix);
 }
 
-// Records "crash: CAUSE (0x…); minidump written to PATH" in the log, or on
-// standard error without one.
+// Writes one log record through the crash path's copy of the log's handle.
+void RecordThroughLogCopy(const char* text) {
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  const LogTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+  char line[kPathCapacity * 3 + 256];
+  const std::size_t length = FormatLogLine(line, sizeof line, time, GetCurrentProcessId(), text);
+  DWORD ignored = 0;
+  (void)WriteFile(state.log, line, static_cast<DWORD>(length), &ignored, nullptr);  // nothing to tell it to
+}
+
+// Records "crash: CAUSE (0x…); minidump written to PATH (in-process)" in the
+// log, or on standard error without one.
 void RecordDump(DWORD exceptionCode, const wchar_t* path, bool written) {
   char utf8Path[kPathCapacity * 3];
   const int converted = WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8Path, sizeof utf8Path, nullptr, nullptr);
   if (converted == 0) utf8Path[0] = '\0';
   char text[sizeof utf8Path + 160];
-  (void)wsprintfA(text, "crash: %s (0x%08lX); %s %s", state.cause, static_cast<unsigned long>(exceptionCode),
+  (void)wsprintfA(text, "crash: %s (0x%08lX); %s %s (in-process)", state.cause,
+                  static_cast<unsigned long>(exceptionCode),
                   written ? "minidump written to" : "no minidump could be written to", utf8Path);
-  if (state.log->IsOpen()) {
-    (void)state.log->Record(text);
+  if (state.log != nullptr) {
+    RecordThroughLogCopy(text);
     return;
   }
   // Without standard error both writes fail, and the path is lost.
@@ -141,7 +159,10 @@ bool PrepareCrashDumpWriter(const std::wstring& folder, const LogFile& log) {
 
   (void)wcscpy_s(state.folder, kPathCapacity, folder.c_str());
   state.writeDump = writeDump;
-  state.log = &log;
+  if (log.IsOpen() && !DuplicateHandle(GetCurrentProcess(), log.Handle(), GetCurrentProcess(), &state.log, 0, FALSE,
+                                       DUPLICATE_SAME_ACCESS)) {
+    state.log = nullptr;  // the crash's line goes to standard error instead
+  }
   state.requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   state.written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // The thread waits, idle, for the whole run: it and its events belong to
@@ -167,6 +188,9 @@ void DumpCrash(EXCEPTION_POINTERS* exception, const char* cause) {
     return;
   }
   if (state.beforeDump != nullptr) state.beforeDump();
+  // A watching watchdog writes the dump from outside, where this process's
+  // heap and stack do not matter; it names the dump in the log itself.
+  if (HandCrashToWatchdog(exception)) return;
   state.exception = exception;
   state.threadId = GetCurrentThreadId();
   state.cause = cause;

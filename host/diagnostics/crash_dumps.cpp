@@ -30,6 +30,18 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   return previousFilter != nullptr ? previousFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
+// NOTE: heap corruption that the system's heap detects is raised as
+// STATUS_HEAP_CORRUPTION, which on Windows goes to Windows Error Reporting
+// without passing the unhandled-exception filter; only a vectored handler
+// sees it. Every other exception goes on untouched: a first-chance exception
+// may still be handled by its code.
+LONG WINAPI OnHeapCorruption(EXCEPTION_POINTERS* exception) {
+  if (exception->ExceptionRecord->ExceptionCode == static_cast<DWORD>(STATUS_HEAP_CORRUPTION)) {
+    DumpCrash(exception, "heap corruption");
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 // An uncaught C++ exception, or one thrown through a noexcept function (the
 // window procedure), in a module that uses the executable's own C++ runtime.
 [[noreturn]] void OnTerminate() {
@@ -134,6 +146,8 @@ void InstallCrashDumps(const LogFile& log) {
   (void)std::signal(SIGABRT, &OnAbortSignal);
   previousTerminate = std::set_terminate(&OnTerminate);
   previousFilter = SetUnhandledExceptionFilter(&OnUnhandledException);
+  // The handler stays for the process's life; nothing to keep of it.
+  (void)AddVectoredExceptionHandler(1, &OnHeapCorruption);
   installed = true;
 }
 

@@ -1,21 +1,26 @@
 // Crash dumps: every crash the host's handlers can see writes one minidump to
-// %LOCALAPPDATA%\Tavolinix\crashes\ and one log line naming it, then goes on
-// as it would have (Windows Error Reporting, restart registration and the
-// exit code unchanged).
+// %LOCALAPPDATA%\Tavolinix\crashes\ and one log line naming it. With a
+// watchdog watching the instance, the watchdog writes the dump from outside
+// and ends the process (host/diagnostics/crash_channel.h); without one the
+// dump is written in-process, and the crash then goes on as it would have
+// (Windows Error Reporting, the exit code).
 //
 // The handlers: the unhandled-exception filter (access violations and other
 // exceptions; on Windows also an uncaught C++ throw, as 0x20474343, before
-// std::terminate), a terminate handler (the executable's own C++ runtime),
-// SIGABRT (abort() in any module sharing the C runtime, and through it pure
-// virtual calls and other modules' terminate), and the C runtime's invalid
-// parameter and pure-call handlers where the runtime has them. Runtime error
-// boxes are turned off: on a till nobody clicks them away. Fail-fast crashes
-// are left to Windows Error Reporting.
+// std::terminate), a vectored handler for heap corruption only, a terminate
+// handler (the executable's own C++ runtime), SIGABRT (abort() in any module
+// sharing the C runtime, and through it pure virtual calls and other
+// modules' terminate), and the C runtime's invalid parameter and pure-call
+// handlers where the runtime has them. Runtime error boxes are turned off:
+// on a till nobody clicks them away. Fail-fast crashes run no handler: the
+// watchdog names their exit code, Windows Error Reporting's local dumps hold
+// their dump.
 #ifndef TAVOLINIX_HOST_DIAGNOSTICS_CRASH_DUMPS_H_
 #define TAVOLINIX_HOST_DIAGNOSTICS_CRASH_DUMPS_H_
 
 #include <windows.h>
 
+#include "host/common/crash_codes.h"
 #include "host/diagnostics/log_file.h"
 
 namespace tavolinix {
@@ -24,13 +29,6 @@ namespace tavolinix {
 // each dump is small (threads and stacks only).
 inline constexpr int kCrashDumpsKept = 5;
 
-// The exception codes of the dumps of crashes that come without an exception
-// (customer bit set, "TVX" and a number): a dump reader shows them as the
-// crash's code, on the crashing thread.
-inline constexpr DWORD kCrashCodeAbort = 0xE0545801;
-inline constexpr DWORD kCrashCodeTerminate = 0xE0545802;
-inline constexpr DWORD kCrashCodePureCall = 0xE0545803;
-inline constexpr DWORD kCrashCodeInvalidParameter = 0xE0545804;
 
 // Prunes the crash folder to the newest kCrashDumpsKept - 1 dumps (this run's
 // would be the one more) and deletes leftovers of unfinished dumps, then

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/diagnostics/crash_channel.h"
 #include "host/diagnostics/crash_dumps.h"
 #include "host/diagnostics/host_log.h"
 #include "host/diagnostics/log_check_timer.h"
@@ -16,12 +17,14 @@
 #include "host/entry/com_apartment.h"
 #include "host/entry/console.h"
 #include "host/entry/console_close.h"
+#include "host/entry/fault_visibility.h"
 #include "host/entry/interactive_session.h"
 #include "host/entry/launch_decision.h"
 #include "host/entry/launch_records.h"
 #include "host/entry/message_loop.h"
 #include "host/entry/single_instance_lock.h"
 #include "host/entry/text_utils.h"
+#include "host/entry/watchdog_start.h"
 #include "host/flutter_window/flutter_window.h"
 #include "host/flutter_window/handoff_readiness.h"
 #include "host/sound/module_path.h"
@@ -111,12 +114,35 @@ std::optional<tavolinix::ConsoleOwner> PrepareConsole() {
   return tavolinix::ConsoleOwner::kOwnConsole;
 }
 
+// Prepares this instance to be watched: its end of the crash channel now, the
+// watchdog itself once the first frame is shown (start-up goes no slower).
+// An elevated instance is not watched: a restart would run elevated, unasked.
+void PrepareWatchdog(tavolinix::FlutterWindow& window, tavolinix::HostLog& log) {
+  if (tavolinix::RunsElevated()) {
+    log.Record("watchdog: none for an instance running as administrator; crashes are dumped in-process and "
+               "not restarted");
+    return;
+  }
+  if (!tavolinix::OpenCrashChannel()) {
+    log.Record("watchdog: none, the crash channel could not be prepared; crashes are dumped in-process and "
+               "not restarted");
+    return;
+  }
+  window.SetFirstFrameHook([&log] {
+    const std::string failure = tavolinix::StartWatchdog();
+    if (!failure.empty()) {
+      log.Record("watchdog: " + failure + "; crashes are dumped in-process and not restarted");
+    }
+  });
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // The arguments are read again from GetCommandLineW; the show state is the
   // window's own decision once the first frame is drawn.
 
+  tavolinix::MakeFaultsVisible();
   // Lives as long as the process: the crash handler records into it.
   static tavolinix::HostLog log;
 
@@ -142,6 +168,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   bundle.entrypointArguments = std::move(arguments);
 
   tavolinix::FlutterWindow window(bundle);
+  PrepareWatchdog(window, log);
   if (!window.Open(kWindowTitle, kWindowOrigin, kWindowSize)) {
     log.Record("start failed: the main window or the engine's view could not be created (the "
                "engine's message, if any, is above)");

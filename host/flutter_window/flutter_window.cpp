@@ -7,6 +7,7 @@
 
 #include "host/common/app_constants.h"
 #include "host/common/user_mutex.h"
+#include "host/diagnostics/crash_channel.h"
 #include "host/engine/standard_method_codec.h"
 #include "host/flutter_window/shell_notify.h"
 #include "host/plugins/plugin_registrant.h"
@@ -67,12 +68,17 @@ bool FlutterWindow::AfterCreate() {
   viewController->engine()->SetNextFrameCallback([this]() {
     (void)Reveal();
     handoffReadiness.Set(NativeHandle());
+    if (firstFrameHook) std::exchange(firstFrameHook, nullptr)();
   });
   viewController->ForceRedraw();
   return true;
 }
 
 LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Whatever ends the window from here on is an orderly end: the user's
+  // close, the application's exit. Set before anything else, so that a crash
+  // while shutting down is dumped but not restarted.
+  if (message == WM_DESTROY) MarkOrderlyEnd();
   // The engine and its plugins see every message first.
   std::optional<LRESULT> handled;
   if (viewController) handled = viewController->HandleTopLevelWindowProc(window, message, wparam, lparam);
@@ -119,6 +125,9 @@ void FlutterWindow::BeforeDestroy() {
 
 bool FlutterWindow::EndWithSession(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_ENDSESSION || wparam == FALSE) return false;
+  // NOTE: after this message returns Windows may end the process with any
+  // exit code; the watchdog must not take that for a crash.
+  MarkOrderlyEnd();
   // NOTE: Windows ends the process as soon as WM_ENDSESSION (wparam TRUE)
   // returns, without WM_DESTROY: the orderly shutdown that the destroy hook
   // gives the engine and the plugins' databases happens now or never. It

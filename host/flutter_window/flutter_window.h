@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ class FlutterWindow : public Win32Window {
   // Keeps a copy of `bundle` for the engine it starts when the window opens.
   explicit FlutterWindow(const LaunchBundle& bundle);
   ~FlutterWindow() override;
+
+  // Runs `hook` once, on the window's thread, right after the first frame is
+  // shown and the window takes links.
+  void SetFirstFrameHook(std::function<void()> hook) { firstFrameHook = std::move(hook); }
 
  protected:
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -100,6 +105,8 @@ class FlutterWindow : public Win32Window {
   // Tells a second launch that this window takes handed-over links: set at
   // the first reveal, cleared first thing when the window goes.
   HandoffReadinessMark handoffReadiness;
+  // What the process does once the window is up (it starts the watchdog).
+  std::function<void()> firstFrameHook;
 };
 
 }  // namespace tavolinix

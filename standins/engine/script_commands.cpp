@@ -2,6 +2,10 @@
 
 #include <shellapi.h>
 
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -82,6 +86,85 @@ std::string Crash() {
   return "";
 }
 
+// Recurses until the stack overflows. Each frame keeps a buffer live and
+// uses it after the call, so that the compiler can neither drop the frames
+// nor turn the recursion into a loop.
+// Never reached: the stack runs out long before. Volatile, so that the
+// compiler cannot prove the recursion endless and refuse it.
+volatile unsigned recursionStop = ~0u;
+
+int RecurseWithoutEnd(unsigned depth) {
+  if (depth == recursionStop) return 0;
+  volatile char frame[512];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  return RecurseWithoutEnd(depth + 1) + frame[(depth * 7) % sizeof frame];
+}
+
+void OverflowStack() { (void)RecurseWithoutEnd(0); }
+
+// A posted task, as for `crash`: the overflow must reach the process's
+// unhandled-exception filter, not a timer callback's swallowing.
+std::string Overflow() {
+  RunLater(OverflowStack);
+  return "";
+}
+
+DWORD WINAPI CrashingThread(void*) {
+  WriteThroughNull();
+  return 0;
+}
+
+// An access violation on a thread of the engine's own while the window's
+// thread runs on.
+std::string CrashThread() {
+  const HANDLE thread = CreateThread(nullptr, 0, &CrashingThread, nullptr, 0, nullptr);
+  if (thread == nullptr) return "CreateThread failed";
+  (void)CloseHandle(thread);  // the thread runs on without its handle
+  return "";
+}
+
+DWORD WINAPI HoldHeapLock(void* locked) {
+  (void)HeapLock(GetProcessHeap());
+  (void)SetEvent(static_cast<HANDLE>(locked));
+  Sleep(INFINITE);  // holds the lock until the process ends
+  return 0;
+}
+
+// Takes the process heap's lock on a thread of its own, then faults on the
+// window's thread: a crash inside the allocator leaves the heap so. Every
+// allocation is made before the lock is taken, so the stand-in itself never
+// waits on it.
+void FaultWithHeapLocked() {
+  const HANDLE locked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE holder = locked != nullptr ? CreateThread(nullptr, 0, &HoldHeapLock, locked, 0, nullptr) : nullptr;
+  if (holder != nullptr) (void)WaitForSingleObject(locked, INFINITE);
+  WriteThroughNull();
+}
+
+std::string CrashHeapLocked() {
+  RunLater(FaultWithHeapLocked);
+  return "";
+}
+
+// NOTE: on Windows a fail-fast ends the process at once, with
+// STATUS_STACK_BUFFER_OVERRUN, and no handler of the process runs. MinGW's
+// headers lack the intrinsic: it is the instruction "int 0x29" with the
+// code in ECX, as Visual C++ emits it.
+[[noreturn]] void FailFast(unsigned int code) {
+#if defined(_MSC_VER)
+  __fastfail(code);
+#else
+  __asm__ volatile("int $0x29" : : "c"(code) : "memory");
+  __builtin_unreachable();
+#endif
+}
+
+std::string FastFail() { FailFast(FAST_FAIL_FATAL_APP_EXIT); }
+
+// Ends the process as a library that gives up would: no window message, no
+// handler, just the exit code.
+std::string Exit(std::uint32_t code) { ExitProcess(code); }
+
 // Ends the process through the runtime's abort(), as a failed assertion in
 // an engine or plugin would: SIGABRT, then the runtime's exit code 3.
 std::string Abort() {
@@ -132,6 +215,11 @@ std::string RunImmediateCommand(const ScriptCommand& command, const ScriptTarget
   if (command.kind == Kind::kCrash) return Crash();
   if (command.kind == Kind::kAbort) return Abort();
   if (command.kind == Kind::kChatter) return Chatter(command.byteCount);
+  if (command.kind == Kind::kOverflow) return Overflow();
+  if (command.kind == Kind::kCrashThread) return CrashThread();
+  if (command.kind == Kind::kCrashHeapLocked) return CrashHeapLocked();
+  if (command.kind == Kind::kFastFail) return FastFail();
+  if (command.kind == Kind::kExit) return Exit(command.exitCode);
   if (command.kind == Kind::kInvoke || command.kind == Kind::kSend) {
     const FlutterDesktopEngineRef engine = target.Engine();
     if (engine == nullptr) return "the view controller was destroyed";
@@ -158,6 +246,18 @@ std::string RunImmediateCommand(const ScriptCommand& command, const ScriptTarget
     case Kind::kClose: return Post(topLevel, WM_CLOSE, 0, 0);
     default: return "not a command that runs at once";
   }
+}
+
+bool MarkRunOnce(const std::string& fileName) {
+  const std::string transcript = EnvironmentText("TAVOLINIX_STANDIN_TRANSCRIPT");
+  const std::size_t slash = transcript.find_last_of("\\/");
+  const std::string folder = slash == std::string::npos ? std::string() : transcript.substr(0, slash + 1);
+  // CREATE_NEW: of two processes racing here, exactly one creates the file.
+  const HANDLE file = CreateFileW(WideFromUtf8(folder + fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+  (void)CloseHandle(file);
+  return false;
 }
 
 }  // namespace standin

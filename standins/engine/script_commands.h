@@ -32,6 +32,11 @@ class ScriptTarget {
 // error text, empty when it ran.
 std::string RunImmediateCommand(const ScriptCommand& command, const ScriptTarget& target);
 
+// `once NAME`: returns true when the file NAME already exists beside the
+// transcript (a run before this one passed here); otherwise creates it and
+// returns false. Without a transcript the file goes in the working folder.
+bool MarkRunOnce(const std::string& fileName);
+
 }  // namespace standin
 
 #endif  // TAVOLINIX_STANDINS_ENGINE_SCRIPT_COMMANDS_H_

@@ -165,6 +165,30 @@ std::string ReadArguments(const std::string& name, const std::string& line, std:
                                       : Kind::kShellRestart;
     return expectWords(0) ? "" : name + " takes no arguments";
   }
+  if (name == "overflow" || name == "crash-thread" || name == "crash-heap-locked" || name == "fastfail") {
+    command.kind = name == "overflow"       ? Kind::kOverflow
+                   : name == "crash-thread" ? Kind::kCrashThread
+                   : name == "fastfail"     ? Kind::kFastFail
+                                            : Kind::kCrashHeapLocked;
+    return expectWords(0) ? "" : name + " takes no arguments";
+  }
+  if (name == "exit") {
+    command.kind = Kind::kExit;
+    std::uint64_t code = 0;
+    if (!expectWords(1) || !ReadUnsigned(words[0], 0xFFFFFFFFull, code)) return "exit needs CODE";
+    command.exitCode = static_cast<std::uint32_t>(code);
+    return "";
+  }
+  if (name == "once") {
+    command.kind = Kind::kOnce;
+    // A plain name only: the file goes beside the transcript, nowhere else.
+    if (!expectWords(1) || words[0].find_first_of("\\/:") != std::string::npos || words[0] == "." ||
+        words[0] == "..") {
+      return "once needs a plain file NAME";
+    }
+    command.fileName = words[0];
+    return "";
+  }
   if (name == "sleep" || name == "block") {
     command.kind = name == "sleep" ? Kind::kSleep : Kind::kBlock;
     std::uint64_t ms = 0;

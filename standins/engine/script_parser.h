@@ -37,6 +37,16 @@ struct ScriptCommand {
     kThrow,
     kAbort,
     kChatter,
+    // The faults of the watchdog's tests, each as a plugin or the engine
+    // would cause it:
+    kOverflow,         // `overflow`: recursion on the window's thread until the stack overflows
+    kCrashThread,      // `crash-thread`: an access violation on a second thread; the window's runs on
+    kCrashHeapLocked,  // `crash-heap-locked`: a second thread holds the process heap's lock, then
+                       // an access violation on the window's thread (a crash inside the allocator)
+    kFastFail,         // `fastfail`: __fastfail(FAST_FAIL_FATAL_APP_EXIT): no handler runs on Windows
+    kExit,             // `exit CODE`: ExitProcess(CODE), as a library that gives up
+    kOnce,             // `once NAME`: ends the script when NAME exists beside the transcript,
+                       // otherwise creates it and goes on
   };
   Kind kind = Kind::kInvalid;
   int line = 0;       // 1-based line number in the script
@@ -53,6 +63,8 @@ struct ScriptCommand {
   std::int32_t rect[4] = {0, 0, 0, 0};  // dpichanged: left, top, right, bottom
   std::uint32_t milliseconds = 0;     // sleep, wait, block
   std::uint32_t byteCount = 0;        // chatter
+  std::uint32_t exitCode = 0;         // exit
+  std::string fileName;               // once: a plain file name, no folder
   std::string lineType;               // wait
   int menuItem = 0;                   // menu: 1-based item, 0 for cancel
 };

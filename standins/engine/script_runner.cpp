@@ -62,6 +62,7 @@ bool JoinsTick(const ScriptCommand& command, int posted) {
     case Kind::kSnapshot:
     case Kind::kShellRestart:
     case Kind::kHandle:
+    case Kind::kOnce:
     case Kind::kChatter: return posted == 0;
     case Kind::kSleep:
     case Kind::kWait:
@@ -70,7 +71,12 @@ bool JoinsTick(const ScriptCommand& command, int posted) {
     case Kind::kBlock:
     case Kind::kCrash:
     case Kind::kThrow:
-    case Kind::kAbort: return false;
+    case Kind::kAbort:
+    case Kind::kOverflow:
+    case Kind::kCrashThread:
+    case Kind::kCrashHeapLocked:
+    case Kind::kFastFail:
+    case Kind::kExit: return false;
   }
   return false;
 }
@@ -182,6 +188,10 @@ class ScriptRunner {
       case Kind::kSleep: return SleepStep(command.milliseconds);
       case Kind::kWait: return WaitStep(command);
       case Kind::kMenu: return MenuStep(command);
+      case Kind::kOnce:
+        // A process started again with the same script ends it here.
+        if (MarkRunOnce(command.fileName)) next_ = commands_.size();
+        return nullptr;
       default: {
         const std::string error = RunImmediateCommand(command, target_);
         if (!error.empty()) RecordScriptError(command.line, error);

@@ -17,6 +17,8 @@ Harnesses (robustlib/<name>.py; their data: data/<name>.json):
                   as the shell starts it
   dump-reader     a crash's dump read back with the symbol folder alone
                   (scripts/read-dump)
+  watchdog        every kind of fault and a hang restarted once, orderly
+                  ends left alone, a crash loop bounded
 
 Each prints its figures for a report and a closing PASS or FAIL line;
 time limits are hang guards only. Needs an X display and the project's Wine
@@ -46,7 +48,7 @@ sys.path.insert(0, str(HERE.parent / "e2e"))
 
 from e2elib.wine import wine_environment  # noqa: E402
 from robustlib import (channel_storm, diagnostics, dump_reader, launch_storm,  # noqa: E402
-                       message_storm, single_instance, startup_faults)
+                       message_storm, single_instance, startup_faults, watchdog)
 from robustlib.session import Context, HarnessFailed, end_leftovers  # noqa: E402
 
 HARNESSES = {
@@ -57,6 +59,7 @@ HARNESSES = {
     "single-instance": single_instance,
     "diagnostics": diagnostics,
     "dump-reader": dump_reader,
+    "watchdog": watchdog,
 }
 
 

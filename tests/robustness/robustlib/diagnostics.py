@@ -6,8 +6,8 @@ Cases: a start and close with a handoff meanwhile (records, engine and channel
 messages, whole lines from two processes, no argument text); a failed start;
 a start with standard error redirected (no log); a log folder that cannot be
 made and a read-only log (the app runs as without a log); rotation at the
-size limit; a crash (one valid minidump, the exception's exit code, the
-newest dumps kept); a rotation refused because a viewer holds the log (no
+size limit; a crash without a watchdog (one valid minidump written in-process, the
+exception's exit code, the newest dumps kept); a rotation refused because a viewer holds the log (no
 output lands anywhere but the logs); `throw` and `abort` (one dump each, the
 runtime's exit code); the Restart Manager's session end (exit 0 by itself);
 an engine chattering past the size with a handoff rotating in between (the
@@ -92,6 +92,14 @@ def hold_open(context, path: pathlib.Path, folder: pathlib.Path, deadline: Deadl
     if not marker.exists():
         raise HarnessFailed(f"hold_file.exe could not open {path.name}")
     return holder, marker
+
+
+def without_watchdog(context, folder: pathlib.Path) -> pathlib.Path:
+    """Returns a copy of dist/ without the watchdog: its crashes are dumped
+    by the instance itself, as when the watchdog cannot start."""
+    dist = copy_dist(context, folder / "dist")
+    (dist / "Tavolinix Watchdog.exe").unlink()
+    return dist
 
 
 def start_as_shell(context, name, folder, script, **options) -> HostProcess:
@@ -228,7 +236,7 @@ def crash(context, data, folder, deadline) -> list:
     old = [crashes / f"tavolinix-2020010{index}-000000-1.dmp" for index in range(1, 8)]
     for path in old:
         path.write_bytes(b"MDMP older")
-    host = start_as_shell(context, "host", folder, ["crash"])
+    host = start_as_shell(context, "host", folder, ["crash"], dist=without_watchdog(context, folder))
     code = finish(host, deadline)
     problems = [] if code == ACCESS_VIOLATION else [f"exit code {code:#x}, not {ACCESS_VIOLATION:#x}"]
     dumps = sorted(crashes.iterdir())
@@ -239,7 +247,8 @@ def crash(context, data, folder, deadline) -> list:
         problems.append("the new dump has no minidump header")
     else:
         print(f"    minidump: {new[0].name}, {new[0].stat().st_size} bytes")
-        problems += missing(["minidump written to ", new[0].name], log_lines(app_folder(context)))
+        problems += missing(["minidump written to ", f"{new[0].name} (in-process)",
+                             "watchdog: it could not be started"], log_lines(app_folder(context)))
     return problems
 
 
@@ -310,7 +319,7 @@ def runtime_crash(command: str):
         """`throw` (through the window procedure) or `abort`: the process
         ends by itself with the runtime's exit code, leaving one dump and a
         log line naming it."""
-        host = start_as_shell(context, "host", folder, [command])
+        host = start_as_shell(context, "host", folder, [command], dist=without_watchdog(context, folder))
         code = finish(host, deadline)
         problems = [] if code == ABORT_EXIT_CODE else [f"exit code {code:#x}, not {ABORT_EXIT_CODE}"]
         crashes = app_folder(context) / "crashes"
@@ -319,7 +328,8 @@ def runtime_crash(command: str):
             return problems + [f"dumps: {[path.name for path in dumps]}, not one"]
         if dumps[0].read_bytes()[:4] != b"MDMP":
             problems.append("the dump has no minidump header")
-        return problems + missing(["minidump written to ", dumps[0].name], log_lines(app_folder(context)))
+        return problems + missing(["minidump written to ", f"{dumps[0].name} (in-process)"],
+                                  log_lines(app_folder(context)))
     return case
 
 

@@ -22,7 +22,7 @@ import shutil
 import subprocess
 import sys
 
-from .diagnostics import app_folder, finish, start_as_shell
+from .diagnostics import app_folder, finish, start_as_shell, without_watchdog
 from .session import Deadline
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
@@ -136,7 +136,8 @@ def check_report(case: Case, report: str) -> list:
 
 def run_case(context, data, folder, case: Case) -> list:
     crashes = app_folder(context) / "crashes"
-    host = start_as_shell(context, case.command, folder, [case.command])
+    # The instance's own writer: a watchdog would end an abort with its code.
+    host = start_as_shell(context, case.command, folder, [case.command], dist=without_watchdog(context, folder))
     code = finish(host, Deadline(data["timeout_seconds"]))
     problems = [] if code == case.exit_code else [f"exit code {code:#x}, not {case.exit_code:#x}"]
     dumps = sorted(crashes.glob("*.dmp")) if crashes.is_dir() else []

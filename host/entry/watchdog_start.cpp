@@ -1,0 +1,72 @@
+#include "host/entry/watchdog_start.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "host/common/unique_handle.h"
+#include "host/common/watchdog_names.h"
+#include "host/sound/module_path.h"
+
+namespace tavolinix {
+
+namespace {
+
+// werapi.h's value; the function is looked up at run time (kernel32.dll,
+// Windows Vista and later), so that a system without it only loses it.
+constexpr DWORD kWerFaultReportingNoUi = 0x20;
+using WerSetFlagsFunction = HRESULT(WINAPI*)(DWORD);
+
+// Once a watchdog watches, a crash must end quietly and quickly: no error box
+// and no WER dialog on the till's screen (the watchdog dumps and restarts),
+// and no restart by Windows that would escape the watchdog's crash-loop
+// bound. Restarts after a reboot or an update stay registered.
+void LeaveCrashesToWatchdog() {
+  (void)SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);  // the previous mode
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto werSetFlags = kernel != nullptr ? reinterpret_cast<WerSetFlagsFunction>(reinterpret_cast<void*>(
+                                                   GetProcAddress(kernel, "WerSetFlags")))
+                                             : nullptr;
+  if (werSetFlags != nullptr) (void)werSetFlags(kWerFaultReportingNoUi);  // WER's UI stays: no harm beyond it
+  (void)RegisterApplicationRestart(nullptr, RESTART_NO_CRASH | RESTART_NO_HANG);  // as before: not examined
+}
+
+}  // namespace
+
+bool RunsElevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  const UniqueKernelHandle tokenOwner(token);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+         elevation.TokenIsElevated != 0;
+}
+
+std::string StartWatchdog() {
+  const std::wstring executable = ModuleFilePath(nullptr);
+  const std::size_t slash = executable.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return "the executable's folder is unknown";
+  const std::wstring watchdog = executable.substr(0, slash + 1) + kWatchdogExeName;
+  // CreateProcessW may write into the command line: a buffer of its own.
+  const std::wstring quoted = L"\"" + watchdog + L"\"";
+  std::vector<wchar_t> commandLine(quoted.begin(), quoted.end());
+  commandLine.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  // NOTE: lpApplicationName names the file exactly: without it CreateProcessW
+  // parses the command line and may run another program from a path with
+  // spaces ("C:\Program.exe"). No handle of the instance's is inherited, so
+  // that the watchdog never keeps a file or the instance's lock alive.
+  if (!CreateProcessW(watchdog.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &started)) {
+    return "it could not be started (error " + std::to_string(GetLastError()) + ")";
+  }
+  const UniqueKernelHandle process(started.hProcess);
+  const UniqueKernelHandle thread(started.hThread);
+  LeaveCrashesToWatchdog();
+  return std::string();
+}
+
+}  // namespace tavolinix

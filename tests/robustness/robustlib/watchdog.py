@@ -1,0 +1,286 @@
+"""The watchdog (Tavolinix Watchdog.exe), with Tavolinix started as the shell
+starts it: each fault kind restarted once (the script starts with `once`),
+a hang dumped and ended, orderly ends not restarted, a crash loop bounded.
+
+For every case: the restarted instance's first frame comes from a new
+process, the old one is gone, the log names the cause (and the dump, where a
+handler runs), and at no sampled moment do two watchdogs run. Afterwards
+nothing of ours is left running. A second watchdog, started by a restarted
+instance, exits at once: only watchdogs older than SETTLED_SECONDS count.
+
+Data (data/watchdog.json): "faults" (command, whether a dump is expected, the
+cause the log names), "hang" and "crash_loop" (the policy values set in the
+prefix for them), "timeout_seconds" per case.
+"""
+import os
+import subprocess
+import threading
+import time
+
+from e2elib import wine
+
+from .diagnostics import app_folder, log_lines, start_as_shell
+from .session import Deadline, HarnessFailed, wait_until
+
+HOST = "tavolinix.exe"
+WATCHDOG = "tavolinix watchdog.exe"
+POLICY_KEY = r"HKLM\SOFTWARE\Policies\Tavolinix"
+ATTENTION = ("TAVOLINIX_NEEDS_ATTENTION", "Tavolinix Needs Attention")
+SETTLED_SECONDS = 3.0
+SAMPLE_SECONDS = 0.2
+WM_QUERYENDSESSION = 0x11
+WM_ENDSESSION = 0x16
+ENDSESSION_CLOSEAPP = 0x1
+
+
+def process_ages(context, name: str) -> list:
+    """Returns (pid, seconds alive) of the run's processes running `name`."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    with open("/proc/uptime", encoding="ascii") as uptime:
+        now = float(uptime.read().split()[0])
+    ages = []
+    for pid, _ in wine.processes_of_run(context.token, {name}):
+        try:
+            with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
+                started = int(stat.read().rsplit(")", 1)[1].split()[19]) / ticks
+        except OSError:
+            continue
+        ages.append((pid, now - started))
+    return ages
+
+
+class WatchdogSampler:
+    """Counts the settled watchdogs every SAMPLE_SECONDS on a thread of its
+    own; `most` is the largest count seen."""
+
+    def __init__(self, context):
+        self.context = context
+        self.most = 0
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self._sample, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.stopped.set()
+        self.thread.join()
+
+    def _sample(self):
+        while not self.stopped.wait(SAMPLE_SECONDS):
+            settled = [pid for pid, age in process_ages(self.context, WATCHDOG) if age >= SETTLED_SECONDS]
+            self.most = max(self.most, len(settled))
+
+
+def set_policy(context, values: dict):
+    for name, value in values.items():
+        subprocess.run(["wine", "reg", "add", POLICY_KEY, "/v", name, "/t", "REG_DWORD", "/d", str(value),
+                        "/f"], env=context.process_environment(), check=True, capture_output=True)
+
+
+def clear_policy(context):
+    # A missing key is no error here: nothing was set.
+    subprocess.run(["wine", "reg", "delete", POLICY_KEY, "/f"], env=context.process_environment(),
+                   capture_output=True)
+
+
+def run_tool(context, *arguments) -> int:
+    return subprocess.run(["wine", str(context.close_window), *arguments], env=context.process_environment(),
+                          cwd=context.work_dir, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=60).returncode
+
+
+def frame_pids(host) -> list:
+    """Returns the pids that drew a first frame, in order."""
+    pids = []
+    for line in host.lines():
+        if line.get("t") == "frame" and line["pid"] not in pids:
+            pids.append(line["pid"])
+    return pids
+
+
+def watchdog_lines(context) -> list:
+    return [line for line in log_lines(app_folder(context)) if "] watchdog: " in line]
+
+
+def nothing_left(context, deadline: Deadline):
+    wait_until(lambda: not wine.processes_of_run(context.token, {HOST, WATCHDOG}), deadline,
+               "every Tavolinix process and the watchdog to end")
+
+
+def close_and_settle(context, deadline: Deadline) -> list:
+    """Closes the running instance as a user would; returns problems when
+    anything of ours stays."""
+    if run_tool(context) != 0:
+        return ["no Tavolinix window to close"]
+    try:
+        nothing_left(context, deadline)
+    except HarnessFailed as failure:
+        return [str(failure)]
+    return []
+
+
+def fresh_app_folder(context):
+    folder = app_folder(context)
+    for sub in ("logs", "crashes"):
+        for path in (folder / sub).glob("*") if (folder / sub).exists() else []:
+            if path.is_file():
+                path.unlink()
+
+
+def fault_case(fault: dict):
+    def run(context, data, folder, deadline) -> list:
+        host = start_as_shell(context, "host", folder, ["once faulted", fault["command"]])
+        with WatchdogSampler(context) as sampler:
+            pids = wait_until(lambda: len(frame_pids(host)) >= 2 and frame_pids(host), deadline,
+                              "the restarted instance's first frame")
+            host.wait_exit(deadline)
+            problems = []
+            if pids[0] in {pid for pid, _ in wine.processes_of_run(context.token, {HOST})}:
+                problems.append("the faulted process still runs")
+            dumps = sorted((app_folder(context) / "crashes").glob("*.dmp"))
+            if fault["dump"] and (len(dumps) != 1 or dumps[0].read_bytes()[:4] != b"MDMP"):
+                problems.append(f"dumps: {[path.name for path in dumps]}, not one minidump")
+            if not fault["dump"] and dumps:
+                problems.append(f"unexpected dumps: {[path.name for path in dumps]}")
+            lines = watchdog_lines(context)
+            restart = [line for line in lines if f"(pid {pids[0]}) ended: {fault['cause']}" in line
+                       and f"restarted as pid {pids[1]}" in line]
+            if len(restart) != 1:
+                problems.append(f"no single restart line naming {fault['cause']!r}: {lines}")
+            elif fault["dump"] and dumps and f"{dumps[0].name} (by the watchdog)" not in restart[0]:
+                problems.append(f"the restart line does not name the dump: {restart[0]}")
+            code = host.launched_exit_code()
+            print(f"    {fault['command']}: exit {code if code is None else hex(code)}, "
+                  f"{len(dumps)} dump(s), restarted {pids[0]} -> {pids[1]}")
+            problems += close_and_settle(context, deadline)
+        if sampler.most != 1:
+            problems.append(f"{sampler.most} watchdogs at once")
+        return problems
+    return run
+
+
+def hang(context, data, folder, deadline) -> list:
+    """A window that stops answering: a log line and a hang dump at
+    HangDumpSeconds, the end with the watchdog's code at HangRestartSeconds,
+    and a restart."""
+    settings = data["hang"]
+    set_policy(context, {name: settings[name] for name in ("HangDumpSeconds", "HangRestartSeconds")})
+    try:
+        host = start_as_shell(context, "host", folder, ["once hung", f"block {settings['block_ms']}"])
+        with WatchdogSampler(context) as sampler:
+            pids = wait_until(lambda: len(frame_pids(host)) >= 2 and frame_pids(host), deadline,
+                              "the restarted instance's first frame")
+            host.wait_exit(deadline)
+            problems = []
+            code = host.launched_exit_code()
+            if code != settings["exit_code"]:
+                problems.append(f"the hung instance's exit code is {code}, not {settings['exit_code']:#x}")
+            dumps = sorted((app_folder(context) / "crashes").glob("*.dmp"))
+            if len(dumps) != 1:
+                problems.append(f"dumps: {[path.name for path in dumps]}, not one")
+            lines = watchdog_lines(context)
+            if not any(f"(pid {pids[0]}) not responding for " in line and "(by the watchdog)" in line
+                       for line in lines):
+                problems.append(f"no hang line with its dump: {lines}")
+            if not any(f"(pid {pids[0]}) ended: {settings['cause']}" in line for line in lines):
+                problems.append(f"no restart line for the hang: {lines}")
+            problems += close_and_settle(context, deadline)
+        if sampler.most != 1:
+            problems.append(f"{sampler.most} watchdogs at once")
+        return problems
+    finally:
+        clear_policy(context)
+
+
+def orderly_case(script: list, kill_after: bool = False):
+    """An orderly end: no restart, no watchdog line, nothing left running.
+    `kill_after`: the instance stays after WM_ENDSESSION (Windows would end
+    it then), so the harness ends it as Windows would."""
+    def run(context, data, folder, deadline) -> list:
+        host = start_as_shell(context, "host", folder, script)
+        wait_until(lambda: host.of_type("script-end"), deadline, "the script's end")
+        wait_until(lambda: process_ages(context, WATCHDOG), deadline, "the watchdog")
+        if kill_after:
+            for pid, _ in wine.processes_of_run(context.token, {HOST}):
+                wine.kill(pid)
+        host.wait_exit(deadline)
+        problems = []
+        try:
+            nothing_left(context, deadline)
+        except HarnessFailed as failure:
+            problems.append(str(failure))
+        if len(frame_pids(host)) != 1:
+            problems.append(f"restarted: frames of {frame_pids(host)}")
+        if watchdog_lines(context):
+            problems.append(f"watchdog lines: {watchdog_lines(context)}")
+        return problems
+    return run
+
+
+def crash_loop(context, data, folder, deadline) -> list:
+    """Crashes on every start: RestartLimit starts, then the attention
+    window, and no further start while it waits."""
+    settings = data["crash_loop"]
+    limit = settings["RestartLimit"]
+    set_policy(context, {name: settings[name] for name in ("RestartLimit", "RestartWindowMinutes")})
+    try:
+        host = start_as_shell(context, "host", folder, ["crash"])
+        with WatchdogSampler(context) as sampler:
+            wait_until(lambda: run_tool(context, "--find", *ATTENTION) == 0, deadline, "the attention window")
+            started = frame_pids(host)
+            quiet = Deadline(settings["quiet_seconds"])
+            while not quiet.passed():
+                time.sleep(0.5)
+            problems = []
+            if len(frame_pids(host)) != limit:
+                problems.append(f"{len(frame_pids(host))} starts (at first {len(started)}), not {limit}")
+            lines = watchdog_lines(context)
+            if sum("giving up" in line for line in lines) != 1:
+                problems.append(f"not one line giving up: {lines}")
+            if wine.processes_of_run(context.token, {HOST}) and host.running():
+                problems.append("an instance still runs")
+            if run_tool(context, *ATTENTION) != 0:
+                problems.append("the attention window could not be closed")
+            try:
+                nothing_left(context, deadline)
+            except HarnessFailed as failure:
+                problems.append(str(failure))
+        if sampler.most != 1:
+            problems.append(f"{sampler.most} watchdogs at once")
+        return problems
+    finally:
+        clear_policy(context)
+
+
+def cases(data) -> list:
+    return [*[(f"fault: {fault['command']}", fault_case(fault)) for fault in data["faults"]],
+            ("hang", hang),
+            ("close", orderly_case(["close"])),
+            ("close-app session end",
+             orderly_case([f"post {WM_ENDSESSION} 1 {ENDSESSION_CLOSEAPP}"])),
+            ("logoff", orderly_case([f"sendmsg {WM_QUERYENDSESSION} 0 0", f"sendmsg {WM_ENDSESSION} 1 0"],
+                                    kill_after=True)),
+            ("crash loop", crash_loop)]
+
+
+def run(context, data, folder) -> list:
+    problems = []
+    only = os.environ.get("TAVOLINIX_WATCHDOG_CASES")
+    for name, case in cases(data):
+        if only and not any(part in name for part in only.split(",")):
+            continue
+        fresh_app_folder(context)
+        case_folder = folder / name.replace(" ", "_").replace(":", "")
+        started = time.monotonic()
+        try:
+            found = case(context, data, case_folder, Deadline(data["timeout_seconds"]))
+        except HarnessFailed as failure:
+            found = [str(failure)]
+        finally:
+            for pid, _ in wine.processes_of_run(context.token, {HOST, WATCHDOG}):
+                wine.kill(pid)
+        print(f"  {'ok  ' if not found else 'FAIL'} {name} ({time.monotonic() - started:.1f} s)", flush=True)
+        problems += [f"{name}: {problem}" for problem in found]
+    return problems
