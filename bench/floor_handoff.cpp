@@ -1,7 +1,10 @@
 // floor_handoff.exe: the least a second launch of the host can do: with the
 // host's engine and plugin libraries imported (host_library_imports.cpp),
 // find the running instance's window, make the handoff's calls with the
-// host's arguments, and exit. The handoff figure of Tavolinix.exe is a ratio
+// host's arguments, and exit. The handoff's calls are those that never wait
+// on the running window past a bound: a WM_NULL probe with a time-out,
+// SendAppLink on a thread of its own with a bounded wait, and asynchronous
+// shows. The handoff figure of Tavolinix.exe is a ratio
 // against this program, run from a folder holding the same libraries and
 // measured in the same run while one instance runs.
 //
@@ -10,6 +13,7 @@
 // meant to).
 #include <windows.h>
 
+#include "host/common/unique_handle.h"
 #include "host/entry/handoff.h"
 #include "host/plugins/plugin_imports.h"
 #include "host/window/window_class_registry.h"
@@ -21,19 +25,30 @@ constexpr wchar_t kWindowTitle[] = L"Tavolinix";
 constexpr int kExitHandedOver = 0;
 constexpr int kExitNotFound = 1;
 
+DWORD WINAPI SendAppLinkThread(void* running) {
+  (void)SendAppLink(static_cast<HWND>(running));
+  return 0;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   const HWND running = FindWindowW(tavolinix::kWindowClassName, kWindowTitle);
   if (running == nullptr) return kExitNotFound;
 
-  // The host's calls in its order; their results are not the floor's business.
-  (void)SendAppLink(running);
+  // The host's calls in its order; their results are not the floor's
+  // business, so the floor does not branch on them.
+  DWORD_PTR ignored = 0;
+  (void)SendMessageTimeoutW(running, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, tavolinix::kAnswerProbeTimeoutMs, &ignored);
+  const tavolinix::UniqueKernelHandle linkThread(
+      CreateThread(nullptr, 0, &SendAppLinkThread, running, 0, nullptr));
+  if (linkThread) (void)WaitForSingleObject(linkThread.Get(), tavolinix::kAppLinkBoundMs);
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(WINDOWPLACEMENT);
   (void)GetWindowPlacement(running, &placement);
-  (void)ShowWindow(running, static_cast<int>(tavolinix::ShowCommandForHandoff(placement.showCmd)));
-  (void)SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+  (void)ShowWindowAsync(running, static_cast<int>(tavolinix::ShowCommandForHandoff(placement.showCmd)));
+  (void)SetWindowPos(running, HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | SWP_ASYNCWINDOWPOS);
   (void)SetForegroundWindow(running);
   return kExitHandedOver;
 }

@@ -5,8 +5,10 @@
 // what a second launch does.
 //
 // Appends one line to the result file (TAVOLINIX_BENCH_RESULT) with the
-// milliseconds of `findWindowMs`, `sendAppLinkMs`, `getWindowPlacementMs`,
-// `showWindowMs`, `setWindowPosMs` and `setForegroundWindowMs`. Exit code 0
+// milliseconds of `findWindowMs`, `probeMs` (the WM_NULL probe),
+// `sendAppLinkMs` (SendAppLink on its own thread, with the thread's start and
+// the bounded wait), `getWindowPlacementMs`, `showWindowMs` (asynchronous),
+// `setWindowPosMs` (asynchronous) and `setForegroundWindowMs`. Exit code 0
 // when the window was found and the line written, 1 when no window was
 // found, 2 when the line could not be written.
 #include <windows.h>
@@ -14,7 +16,6 @@
 #include "bench/result_line.h"
 #include "bench/stopwatch.h"
 #include "host/entry/handoff.h"
-#include "host/plugins/plugin_imports.h"
 #include "host/window/window_class_registry.h"
 
 namespace {
@@ -43,20 +44,23 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   // The same calls as the host's handoff, in its order; results are the
   // host's business, not this measurement's.
-  const double sendAppLinkMs = Timed([&] { (void)SendAppLink(running); });
+  const double probeMs = Timed([&] { (void)tavolinix::AnswersProbe(running); });
+  const double sendAppLinkMs = Timed([&] { (void)tavolinix::SendAppLinkWithinBound(running); });
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(WINDOWPLACEMENT);
   const double getWindowPlacementMs = Timed([&] { (void)GetWindowPlacement(running, &placement); });
   const double showWindowMs = Timed([&] {
-    (void)ShowWindow(running, static_cast<int>(tavolinix::ShowCommandForHandoff(placement.showCmd)));
+    (void)ShowWindowAsync(running, static_cast<int>(tavolinix::ShowCommandForHandoff(placement.showCmd)));
   });
   const double setWindowPosMs = Timed([&] {
-    (void)SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+    (void)SetWindowPos(running, HWND_TOP, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | SWP_ASYNCWINDOWPOS);
   });
   const double setForegroundWindowMs = Timed([&] { (void)SetForegroundWindow(running); });
 
   const bool written = bench::ResultLine()
                            .AddNumber("findWindowMs", findWindowMs)
+                           .AddNumber("probeMs", probeMs)
                            .AddNumber("sendAppLinkMs", sendAppLinkMs)
                            .AddNumber("getWindowPlacementMs", getWindowPlacementMs)
                            .AddNumber("showWindowMs", showWindowMs)

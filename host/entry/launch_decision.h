@@ -1,5 +1,11 @@
 // The single-instance decision of a launch: start the one full instance, hand
 // over to the running one once it can take the link, or give up.
+//
+// A running window counts as ready for a link only when three things hold:
+// it carries the readiness mark (handoff_readiness.h), Windows does not count
+// it as hung (IsHungAppWindow), and the watchdog has not published "hung or
+// restarting" (hung_or_restarting.h). Even then the link goes only to a window
+// that answers a probe (handoff.h).
 #ifndef TAVOLINIX_HOST_ENTRY_LAUNCH_DECISION_H_
 #define TAVOLINIX_HOST_ENTRY_LAUNCH_DECISION_H_
 
@@ -27,18 +33,23 @@ struct LaunchDecision {
     kHandedOver,       // the link went to a running instance that kept running
     kNoReadyInstance,  // the bound passed without a ready instance or the lock
     kInstanceMoreElevated,  // the ready instance runs elevated above this launch: no link can reach it
+    kLinkUnconfirmed,  // the link call outlived its bound: the link may not have arrived, and is not resent
   };
   Outcome outcome = Outcome::kStartHere;
   // Why, for the record: the launch waited for an instance to become ready or
   // for the lock; handed over to an instance that then turned out to be
   // closing; took the lock from an owner that died holding it; handed over to
   // an instance that does not take the lock (an older Tavolinix); or found
-  // the lock unusable and fell back to the window lookup alone.
+  // the lock unusable and fell back to the window lookup alone; met an
+  // instance that did not answer (hung, or busy past the probe's bound); or
+  // waited while the watchdog held the instance as hung or restarting.
   bool waited = false;
   bool metClosingInstance = false;
   bool lockFromDeadOwner = false;
   bool handedToInstanceWithoutLock = false;
   bool lockUnusable = false;
+  bool metUnansweringInstance = false;
+  bool waitedForRestart = false;
 };
 
 // Decides what this launch does, with `lock` not yet owned.
@@ -48,9 +59,13 @@ struct LaunchDecision {
 // than this launch: Windows' User Interface Privilege Isolation would drop the
 // link plugin's message, and the launch would exit 0 with the link lost. On kStartHere the
 // lock is owned (unless it is unusable) and stays so for as long as `lock`
-// lives. Hands over, with the handoff's calls unchanged, only to a window
-// that carries the readiness mark and still carries it afterwards; a window
-// that loses it meanwhile was closing, and the launch goes on waiting.
+// lives. Hands over only to a ready window that answers the probe, and counts
+// the handoff done when the window still carries the mark afterwards; a
+// window that loses it meanwhile was closing, and the launch goes on waiting.
+// While "hung or restarting" is published the launch leaves the lock to the
+// watchdog's restart, and the bound counts afresh from the moment it is
+// withdrawn. A link call that outlives its bound ends the decision: the link
+// is never sent twice.
 LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock);
 
 // Returns whether the process of a window runs more elevated than this one.

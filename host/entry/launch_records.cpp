@@ -1,5 +1,7 @@
 #include "host/entry/launch_records.h"
 
+#include "host/entry/handoff.h"
+
 namespace tavolinix {
 
 namespace {
@@ -17,6 +19,8 @@ std::string Reasons(const LaunchDecision& decision) {
   if (decision.lockFromDeadOwner) add("took over the lock of an instance that died holding it");
   if (decision.handedToInstanceWithoutLock) add("the running instance predates the lock");
   if (decision.lockUnusable) add("the lock could not be opened: window lookup only");
+  if (decision.metUnansweringInstance) add("the running instance did not answer");
+  if (decision.waitedForRestart) add("waited while the watchdog held the instance as hung or restarting");
   return reasons;
 }
 
@@ -40,6 +44,10 @@ std::string DecisionRecord(const LaunchDecision& decision) {
     case LaunchDecision::Outcome::kInstanceMoreElevated:
       return "single instance: the running instance runs elevated (as administrator) and this launch does "
              "not, so Windows would drop the link; started nothing" + Reasons(decision);
+    case LaunchDecision::Outcome::kLinkUnconfirmed:
+      return "single instance: the link call to the running instance did not return within " +
+             std::to_string(kAppLinkBoundMs / 1000) +
+             " s; the link may not have arrived and is not sent again; started nothing" + Reasons(decision);
   }
   return "single instance: ?";
 }

@@ -18,6 +18,7 @@
 #include "host/entry/console.h"
 #include "host/entry/console_close.h"
 #include "host/entry/fault_visibility.h"
+#include "host/entry/handoff.h"
 #include "host/entry/interactive_session.h"
 #include "host/entry/launch_decision.h"
 #include "host/entry/launch_records.h"
@@ -42,6 +43,7 @@ constexpr int kExitAfterLoop = 0;
 constexpr int kExitWindowFailed = 1;
 constexpr int kExitNoReadyInstance = 1;
 constexpr int kExitInstanceMoreElevated = 1;
+constexpr int kExitLinkUnconfirmed = 1;
 constexpr int kExitNonInteractiveSession = 1;
 
 // The main window, for the crash path: a crash removes its readiness mark
@@ -87,6 +89,12 @@ int EndWithoutStarting(const tavolinix::LaunchDecision& decision, tavolinix::Hos
                  "drops a link between them, so it was not delivered. Start Tavolinix the same way both times."
               << std::endl;
     exitCode = kExitInstanceMoreElevated;
+  } else if (decision.outcome == Outcome::kLinkUnconfirmed) {
+    std::cerr << "Tavolinix: handing the link to the running instance did not finish within "
+              << tavolinix::kAppLinkBoundMs / 1000
+              << " s; it may not have arrived. It was not sent again: open it once more if it is missing."
+              << std::endl;
+    exitCode = kExitLinkUnconfirmed;
   }
   log.Record(tavolinix::ExitRecord(exitCode));
   return exitCode;

@@ -12,7 +12,12 @@ namespace standin {
 constexpr ULONG_PTR kAppLinkCopyDataTag = 0x54564C4B;
 
 // How long a second launch waits for the running instance to take the link.
-constexpr UINT kAppLinkSendTimeoutMs = 5000;
+// Longer than the host's own bound on the call, so that a stalled link meets
+// the host's bound, as it would with a plugin that waits without one.
+constexpr UINT kAppLinkSendTimeoutMs = 10000;
+
+// The environment variable that makes the receiver stall after each link.
+constexpr char kLinkStallVariable[] = "TAVOLINIX_STANDIN_LINK_STALL_MS";
 
 // Where the receiver forwards the link text to the application.
 constexpr char kAppLinkChannel[] = "standin/plugin/AppLinksPluginCApi/link";

@@ -1,6 +1,7 @@
 #include "standins/plugins/app_link_receiver.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "standins/plugins/app_link_message.h"
@@ -9,6 +10,19 @@ namespace standin {
 namespace {
 
 constexpr std::uint8_t kStringTag = 7;
+
+// TAVOLINIX_STANDIN_LINK_STALL_MS, read at registration: how long the
+// receiver keeps the window's thread (and the sender) waiting after it has
+// forwarded a link, as an application slow to take one would. 0: no stall.
+DWORD linkStallMs = 0;
+
+// Returns the stall that the environment asks for; 0 when none or unreadable.
+DWORD LinkStallFromEnvironment() {
+  char text[16] = {};
+  const DWORD length = GetEnvironmentVariableA(kLinkStallVariable, text, sizeof text);
+  if (length == 0 || length >= sizeof text) return 0;
+  return static_cast<DWORD>(std::strtoul(text, nullptr, 10));
+}
 
 // Appends `value` in the codec's size form: one byte up to 253, else 254 and
 // 16 bits, or 255 and 32 bits, little-endian.
@@ -45,6 +59,7 @@ bool ReceiveAppLink(HWND /*window*/, UINT message, WPARAM /*wparam*/, LPARAM lpa
   // was delivered to this instance either way.
   (void)FlutterDesktopMessengerSend(static_cast<FlutterDesktopMessengerRef>(user_data),
                                     kAppLinkChannel, encoded.data(), encoded.size());
+  if (linkStallMs != 0) Sleep(linkStallMs);
   *result = TRUE;
   return true;
 }
@@ -53,6 +68,7 @@ bool ReceiveAppLink(HWND /*window*/, UINT message, WPARAM /*wparam*/, LPARAM lpa
 
 void InstallAppLinkReceiver(FlutterDesktopPluginRegistrarRef registrar,
                             FlutterDesktopMessengerRef messenger) {
+  linkStallMs = LinkStallFromEnvironment();
   FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(registrar, &ReceiveAppLink,
                                                                   messenger);
 }

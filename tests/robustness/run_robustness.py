@@ -11,8 +11,9 @@ Harnesses (robustlib/<name>.py; their data: data/<name>.json):
   launch-storm    simultaneous launches, round after round: exactly one
                   instance each round, every argument delivered exactly once
   single-instance an owner killed, an instance closing, an instance not
-                  answering, an owner never ready: no second instance, no
-                  lost link
+                  answering, a link slow to be taken, a watchdog holding the
+                  instance, an owner never ready: no second instance, no lost
+                  or doubled link
   diagnostics     the log file on a till and crash dumps, the host started
                   as the shell starts it
   dump-reader     a crash's dump read back with the symbol folder alone
@@ -28,7 +29,7 @@ ended; a Tavolinix window of another program on the same desktop would take
 the launches as second instances, so harnesses run one at a time.
 
 Usage: run_robustness.py HARNESS --dist DIR --close-window EXE [--start-as-shell EXE]
-                         [--work-dir DIR]
+                         [--hold-file EXE] [--hold-event EXE] [--work-dir DIR]
                          [--data FILE] [--rounds N] [--keep]
 Exits 0 when the harness passed, 1 when it found a problem, 2 on bad usage.
 """
@@ -76,6 +77,8 @@ def parse_arguments():
                         help="start_as_shell.exe (diagnostics, dump-reader)")
     parser.add_argument("--hold-file", type=pathlib.Path,
                         help="hold_file.exe (diagnostics)")
+    parser.add_argument("--hold-event", type=pathlib.Path,
+                        help="hold_event.exe (single-instance)")
     parser.add_argument("--data", type=pathlib.Path,
                         help="the harness's data (default: data/<harness>.json)")
     parser.add_argument("--rounds", type=int,
@@ -120,6 +123,7 @@ def main() -> int:
     context = Context(dist, arguments.close_window.resolve(), wine_environment(build_dir),
                       folder, uuid.uuid4().hex, launcher)
     context.hold_file = arguments.hold_file.resolve() if arguments.hold_file else None
+    context.hold_event = arguments.hold_event.resolve() if arguments.hold_event else None
 
     print(f"== {arguments.harness}: {data['description']}", flush=True)
     started = time.monotonic()

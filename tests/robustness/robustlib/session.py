@@ -20,7 +20,8 @@ POLL_SECONDS = 0.05
 # close_window.exe's exit code when no Tavolinix window exists.
 CLOSE_WINDOW_NO_WINDOW = 1
 STANDIN_VARIABLES = ("TAVOLINIX_STANDIN_SCRIPT", "TAVOLINIX_STANDIN_TRANSCRIPT",
-                     "TAVOLINIX_STANDIN_DPI", "TAVOLINIX_STANDIN_FIRST_FRAME_DELAY_MS")
+                     "TAVOLINIX_STANDIN_DPI", "TAVOLINIX_STANDIN_FIRST_FRAME_DELAY_MS",
+                     "TAVOLINIX_STANDIN_LINK_STALL_MS")
 # Lines that always mean a fault: the host misused an engine handle, or the
 # script did not run as written (so the harness did not test what it says).
 FAULT_LINE_TYPES = ("misuse", "script-error")
@@ -81,18 +82,23 @@ class HostProcess:
     @classmethod
     def start(cls, context: Context, name: str, folder: pathlib.Path, script=None,
               dist: pathlib.Path = None, dpi: int = None, arguments=(),
-              first_frame_delay_ms: int = None, launcher: pathlib.Path = None):
+              first_frame_delay_ms: int = None, launcher: pathlib.Path = None,
+              link_stall_ms: int = None):
         """Starts `wine DIST/Tavolinix.exe ARGUMENTS...` without waiting.
         `script` (a list of lines) becomes the stand-in's script, None runs
         none; `dpi` is what the stand-in reports for every monitor (None: the
         real DPI); `first_frame_delay_ms` holds the first frame back, as a
-        slow start would; `launcher` (start_as_shell.exe) starts the host
+        slow start would; `link_stall_ms` keeps each link's sender waiting
+        that long after the link arrived, as an application slow to take
+        one would; `launcher` (start_as_shell.exe) starts the host
         the way the shell does, without standard handles, and its output
         (see launched_exit_code) is what the log file holds."""
         folder.mkdir(parents=True, exist_ok=True)
         environment = context.process_environment()
         if first_frame_delay_ms is not None:
             environment["TAVOLINIX_STANDIN_FIRST_FRAME_DELAY_MS"] = str(first_frame_delay_ms)
+        if link_stall_ms is not None:
+            environment["TAVOLINIX_STANDIN_LINK_STALL_MS"] = str(link_stall_ms)
         transcript_path = folder / f"{name}.transcript.jsonl"
         environment["TAVOLINIX_STANDIN_TRANSCRIPT"] = wine.windows_path(transcript_path,
                                                                         environment)

@@ -1,17 +1,26 @@
 """Single instance under faults: an owner killed during its start, an instance
 closing while launches hand over, an instance that stops answering during a
-handoff, and an owner that never becomes ready.
+handoff, or for longer than a launch waits, an instance slow to take a link,
+the watchdog holding the instance as hung or restarting, and an owner that
+never becomes ready.
 
 Whatever happens, a launch that exits 0 has delivered its link to an instance
-that was running then, exactly one instance results, and nothing is left.
+that was running then, no link arrives twice, exactly one instance results,
+and nothing is left.
 
 Data (data/single_instance.json): "waiting_launches" for the killed owner and
-the closing instance, "block_ms" (below the app_links stand-in's own time-out),
-"stuck_first_frame_delay_ms" (longer than a launch's readiness bound, so that
-the launch gives up first), "timeout_seconds" per case (a hang guard).
+the closing instance, "block_ms" (well below a launch's readiness bound),
+"hung_block_ms" (longer than that bound, so that the launch gives up while
+the instance still hangs), "link_stall_ms" (longer than the bound a launch
+gives the link call), "published_ms" (how long "hung or restarting" stays
+published: longer than the readiness bound, so that a launch that did not
+count its bound from the restart gives up first), "stuck_first_frame_delay_ms"
+(longer than a launch's readiness bound, so that the launch gives up first),
+"timeout_seconds" per case (a hang guard).
 """
 import time
 
+from e2elib import wine
 from e2elib.matching import std_string_hex
 
 from .launch_storm import LINK_CHANNEL, close_instances
@@ -144,6 +153,98 @@ def blocked_instance(context, data: dict, folder, deadline: Deadline) -> list:
     return problems + first.faults() + second.faults()
 
 
+def hung_instance(context, data: dict, folder, deadline: Deadline) -> list:
+    """The instance stops answering for longer than a launch waits: the launch
+    never blocks on it, gives up while it still hangs (exit 1, the reason on
+    standard error), and its link never arrives, not even after the hang."""
+    first = HostProcess.start(context, "first", folder,
+                              ["snapshot", f"block {data['hung_block_ms']}", "snapshot"],
+                              arguments=[argument("hung", "first")])
+    wait_until(lambda: first.of_type("snapshot"), deadline, "the snapshot before the block")
+    second = HostProcess.start(context, "second", folder, [], arguments=[argument("hung", "second")])
+    problems = []
+    code = second.wait_exit(deadline)
+    if len(first.of_type("snapshot")) != 1:
+        problems.append("the second launch ended only after the instance answered again")
+    if code != 1:
+        problems.append(f"the second launch exited with {code}, not 1")
+    if not any("did not become ready" in line for line in second.output_lines()):
+        problems.append(f"standard error does not name the reason: {second.output_lines()}")
+    wait_until(lambda: len(first.of_type("snapshot")) == 2, deadline, "the snapshot after the block")
+    if link_positions(first, argument("hung", "second")):
+        problems.append("the link of the launch that gave up arrived")
+    close_instances(context, [first], deadline)
+    return problems + first.faults() + second.faults()
+
+
+def stalled_link(context, data: dict, folder, deadline: Deadline) -> list:
+    """The instance answers, takes the link and then keeps the sender waiting
+    past the launch's bound on the link call: the launch exits 1 saying the
+    link may not have arrived, and never sends it again."""
+    first = HostProcess.start(context, "first", folder, [], arguments=[argument("stalled", "first")],
+                              link_stall_ms=data["link_stall_ms"])
+    wait_until(lambda: first.of_type("frame"), deadline, "the first instance's first frame")
+    second = HostProcess.start(context, "second", folder, [], arguments=[argument("stalled", "second")])
+    problems = []
+    code = second.wait_exit(deadline)
+    if code != 1:
+        problems.append(f"the second launch exited with {code}, not 1")
+    if not any("may not have arrived" in line for line in second.output_lines()):
+        problems.append(f"standard error does not say the link may be lost: {second.output_lines()}")
+    close_instances(context, [first], deadline)
+    positions = link_positions(first, argument("stalled", "second"))
+    if len(positions) != 1:
+        problems.append(f"the link arrived {len(positions)} times")
+    return problems + first.faults() + second.faults()
+
+
+def publish_hung_or_restarting(context, folder, deadline: Deadline):
+    """Starts hold_event.exe; returns it and its marker (delete the marker to
+    withdraw) once "hung or restarting" is published."""
+    if context.hold_event is None:
+        raise HarnessFailed("single-instance needs --hold-event")
+    environment = context.process_environment()
+    marker = folder / "published.marker"
+    holder = wine.start(context.hold_event, [wine.windows_path(marker, environment)],
+                        environment, folder, folder / "hold_event.output.txt")
+    wait_until(lambda: marker.exists() or holder.poll() is not None, deadline, "hold_event.exe")
+    if not marker.exists():
+        raise HarnessFailed("hold_event.exe could not publish")
+    return holder, marker
+
+
+def held_by_watchdog(context, data: dict, folder, deadline: Deadline) -> list:
+    """A ready instance, held as hung or restarting for longer than a launch's
+    readiness bound: the launch waits without handing over or starting, and
+    once it is withdrawn hands over exactly once and exits 0."""
+    first = HostProcess.start(context, "first", folder, [], arguments=[argument("held", "first")])
+    wait_until(lambda: first.of_type("frame"), deadline, "the first instance's first frame")
+    holder, marker = publish_hung_or_restarting(context, folder, deadline)
+    problems = []
+    try:
+        second = HostProcess.start(context, "second", folder, [], arguments=[argument("held", "second")])
+        time.sleep(data["published_ms"] / 1000)
+        if not second.running():
+            problems.append(f"the launch ended ({second.process.returncode}) while hung or restarting "
+                            "was published")
+        if link_positions(first, argument("held", "second")):
+            problems.append("the link arrived while hung or restarting was published")
+    finally:
+        # Left published, it would hold every later launch of the run.
+        marker.unlink()
+        holder.wait(timeout=deadline.left())
+    code = second.wait_exit(deadline)
+    if code != 0:
+        problems.append(f"the second launch exited with {code} after the withdrawal")
+    if second.of_type("engine"):
+        problems.append("the second launch started an engine")
+    close_instances(context, [first], deadline)
+    positions = link_positions(first, argument("held", "second"))
+    if len(positions) != 1:
+        problems.append(f"the link arrived {len(positions)} times")
+    return problems + first.faults() + second.faults()
+
+
 def stuck_owner(context, data: dict, folder, deadline: Deadline) -> list:
     """The owner never becomes ready within a launch's bound: the launch
     starts nothing, says why on standard error and exits 1."""
@@ -169,6 +270,9 @@ CASES = (
     ("owner killed during its start", owner_killed),
     ("instance closing during handoffs", closing_instance),
     ("instance not answering during a handoff", blocked_instance),
+    ("instance hung for longer than a launch waits", hung_instance),
+    ("link taken too slowly", stalled_link),
+    ("instance held as hung or restarting", held_by_watchdog),
     ("owner never ready within the bound", stuck_owner),
 )
 

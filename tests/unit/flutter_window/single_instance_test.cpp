@@ -13,12 +13,13 @@
 #include "host/entry/launch_decision.h"
 #include "host/entry/single_instance_lock.h"
 #include "host/flutter_window/handoff_readiness.h"
-#include "host/window/window_class_registry.h"
+#include "tests/unit/flutter_window/fake_instance.h"
 #include "tests/unit/support/on_other_thread.h"
 
 namespace tavolinix {
 namespace {
 
+using testing_support::FakeInstance;
 using testing_support::OnOtherThread;
 using UniqueWindow = UniqueHandle<HWND, &DestroyWindow>;
 
@@ -76,48 +77,6 @@ TEST(HandoffReadiness, TheMarkStaysThroughHidingAndMinimizingUntilCleared) {
   EXPECT_FALSE(IsReadyForHandoff(window.Get()));
 }
 
-// A window that a launch takes for a running instance (the host's class and
-// `title`), which notes whether it carried the readiness mark when a link
-// (WM_COPYDATA) reached it.
-class FakeInstance {
- public:
-  explicit FakeInstance(const wchar_t* title) {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = &DefWindowProcW;
-    windowClass.lpszClassName = kWindowClassName;
-    // It may exist already (a FlutterWindow of this process lives): the
-    // procedure is replaced below either way.
-    registeredClass = RegisterClassW(&windowClass) != 0;
-    window.Reset(CreateWindowExW(0, kWindowClassName, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                 nullptr, nullptr, nullptr));
-    (void)SetWindowLongPtrW(window.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
-  }
-  // The class goes with the window: the host's window class registry of
-  // later tests must register its own under the same name.
-  ~FakeInstance() {
-    window.Reset();
-    if (registeredClass) (void)UnregisterClassW(kWindowClassName, nullptr);
-  }
-  FakeInstance(const FakeInstance&) = delete;
-  FakeInstance& operator=(const FakeInstance&) = delete;
-  HWND Get() const { return window.Get(); }
-  static int linksUnready;
-  static int linksReady;
-
- private:
-  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_COPYDATA) {
-      ++(IsReadyForHandoff(hwnd) ? linksReady : linksUnready);
-      return TRUE;
-    }
-    return DefWindowProcW(hwnd, message, wparam, lparam);
-  }
-  UniqueWindow window;
-  bool registeredClass = false;
-};
-int FakeInstance::linksUnready = 0;
-int FakeInstance::linksReady = 0;
-
 TEST(SingleInstanceLock, ALockThisProcessMayNotOpenStillWaitsForTheReadinessMark) {
   // A mutex whose DACL grants nothing, as a mutex of an older elevated
   // Tavolinix is to a non-elevated launch.
@@ -133,35 +92,32 @@ TEST(SingleInstanceLock, ALockThisProcessMayNotOpenStillWaitsForTheReadinessMark
   ASSERT_FALSE(lock.Usable()) << "the DACL is not enforced here";
 
   FakeInstance instance(L"unusable lock test");
-  FakeInstance::linksUnready = FakeInstance::linksReady = 0;
   // The instance becomes ready a moment after the launch started looking.
   UniqueKernelHandle marker(CreateThread(
       nullptr, 0,
-      [](void* window) -> DWORD {
+      [](void* fake) -> DWORD {
         Sleep(300);
-        (void)SetPropW(static_cast<HWND>(window), L"Tavolinix.ReadyForHandoff", reinterpret_cast<HANDLE>(1));
+        static_cast<FakeInstance*>(fake)->MarkReady();
         return 0;
       },
-      instance.Get(), 0, nullptr));
+      &instance, 0, nullptr));
   const LaunchDecision decision = DecideLaunch(L"unusable lock test", lock);
   ASSERT_EQ(WaitForSingleObject(marker.Get(), 10000), WAIT_OBJECT_0);
   EXPECT_EQ(decision.outcome, LaunchDecision::Outcome::kHandedOver);
   EXPECT_TRUE(decision.lockUnusable);
-  EXPECT_EQ(FakeInstance::linksUnready, 0) << "a link went to a window that was not ready";
-  RemoveReadinessMark(instance.Get());
+  EXPECT_EQ(instance.linksUnready, 0) << "a link went to a window that was not ready";
+  EXPECT_EQ(instance.linksReady, 1);
 }
 
 TEST(SingleInstanceLock, NoLinkGoesToAnInstanceMoreElevatedThanTheLaunch) {
   FakeInstance instance(L"elevated instance test");
-  FakeInstance::linksUnready = FakeInstance::linksReady = 0;
-  (void)SetPropW(instance.Get(), L"Tavolinix.ReadyForHandoff", reinterpret_cast<HANDLE>(1));
+  instance.MarkReady();
   const ElevationCheck real = ReplaceElevationCheck([](HWND) { return true; });
   SingleInstanceLock lock;
   const LaunchDecision decision = DecideLaunch(L"elevated instance test", lock);
   (void)ReplaceElevationCheck(real);
   EXPECT_EQ(decision.outcome, LaunchDecision::Outcome::kInstanceMoreElevated);
-  EXPECT_EQ(FakeInstance::linksReady + FakeInstance::linksUnready, 0);
-  RemoveReadinessMark(instance.Get());
+  EXPECT_EQ(instance.linksReady + instance.linksUnready, 0);
   // Without elevation (all of Wine) the real check lets the handoff through.
   EXPECT_FALSE(RunsAboveThisProcess(instance.Get()));
 }

@@ -1,0 +1,123 @@
+// A launch while the running instance does not answer, or while the watchdog
+// holds it as hung or restarting: the launch never waits on that window's
+// thread past a bound, and sends a link at most once.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "host/common/unique_handle.h"
+#include "host/common/watchdog_names.h"
+#include "host/entry/handoff.h"
+#include "host/entry/hung_or_restarting.h"
+#include "host/entry/launch_decision.h"
+#include "host/entry/single_instance_lock.h"
+#include "tests/unit/flutter_window/fake_instance.h"
+
+namespace tavolinix {
+namespace {
+
+using testing_support::FakeInstance;
+
+// A hang guard for waits on the code under test, far above anything it does.
+constexpr DWORD kHangGuardMs = 60000;
+// How long the tests watch a launch that must go on waiting. Not a speed
+// bound: a launch that decided wrongly does so well within it, and a slow
+// machine only makes the check weaker, never failing.
+constexpr DWORD kStillWaitingMs = 1500;
+
+// Runs `body` on a thread of its own: the launch's part of a test, which the
+// test thread watches.
+class LaunchThread {
+ public:
+  template <typename Body>
+  explicit LaunchThread(Body& body)
+      : thread(CreateThread(
+            nullptr, 0,
+            [](void* call) -> DWORD {
+              (*static_cast<Body*>(call))();
+              return 0;
+            },
+            &body, 0, nullptr)) {}
+  // The body refers to the test's locals: a failed test still lets it end.
+  ~LaunchThread() { (void)WaitForSingleObject(thread.Get(), kHangGuardMs); }
+  LaunchThread(const LaunchThread&) = delete;
+  LaunchThread& operator=(const LaunchThread&) = delete;
+  // Returns true once the body has returned, waiting up to `ms`.
+  bool EndedWithin(DWORD ms) const { return WaitForSingleObject(thread.Get(), ms) == WAIT_OBJECT_0; }
+
+ private:
+  UniqueKernelHandle thread;
+};
+
+// The watchdog's "hung or restarting" event, published while it lives.
+class PublishedHungOrRestarting {
+ public:
+  PublishedHungOrRestarting() : event(CreateEventW(nullptr, TRUE, TRUE, kHungOrRestartingEventName)) {}
+  void Withdraw() { (void)ResetEvent(event.Get()); }
+
+ private:
+  UniqueKernelHandle event;
+};
+
+TEST(LaunchDuringHang, TheHandoffNeverWaitsOnAWindowThatStoppedAnswering) {
+  FakeInstance instance(L"hung window test");
+  ASSERT_NE(instance.Get(), nullptr);
+  EXPECT_TRUE(AnswersProbe(instance.Get()));
+
+  instance.Block();
+  EXPECT_FALSE(AnswersProbe(instance.Get()));
+  // ShowWindow and a synchronous SetWindowPos would wait here until Resume.
+  auto bringForward = [&] { BringForward(instance.Get()); };
+  const LaunchThread launch(bringForward);
+  EXPECT_TRUE(launch.EndedWithin(kHangGuardMs)) << "bringing the window forward waited on its thread";
+  EXPECT_EQ(HandOffTo(instance.Get()), HandoffResult::kNotAnswering);
+  instance.Resume();
+  EXPECT_EQ(instance.linksReady + instance.linksUnready, 0) << "a link went to a window that did not answer";
+  EXPECT_TRUE(AnswersProbe(instance.Get()));
+}
+
+TEST(LaunchDuringHang, ALinkCallPastItsBoundIsReportedAndNeverRepeated) {
+  FakeInstance instance(L"stalled link test");
+  instance.MarkReady();
+  instance.StallLinks();
+  SingleInstanceLock lock;
+  const LaunchDecision decision = DecideLaunch(L"stalled link test", lock);
+  instance.Resume();
+  EXPECT_EQ(decision.outcome, LaunchDecision::Outcome::kLinkUnconfirmed);
+  EXPECT_EQ(instance.linksReady, 1);
+}
+
+TEST(LaunchDuringHang, WhilePublishedNoWindowIsReadyAndTheLockIsLeftToTheRestart) {
+  EXPECT_FALSE(HungOrRestartingPublished());
+  // A ready, answering instance: published, it gets no link; withdrawn, one.
+  // No instance: published, the launch does not take the lock and start.
+  struct Case {
+    const wchar_t* title;
+    bool instanceRuns;
+    LaunchDecision::Outcome outcome;
+  };
+  for (const Case& c : {Case{L"published ready test", true, LaunchDecision::Outcome::kHandedOver},
+                        Case{L"published restart test", false, LaunchDecision::Outcome::kStartHere}}) {
+    FakeInstance instance(c.title);
+    if (c.instanceRuns) instance.MarkReady();
+    const wchar_t* title = c.instanceRuns ? c.title : L"no such instance";
+    PublishedHungOrRestarting published;
+    ASSERT_TRUE(HungOrRestartingPublished());
+
+    SingleInstanceLock lock;
+    LaunchDecision decision;
+    auto launch = [&] { decision = DecideLaunch(title, lock); };
+    const LaunchThread launchThread(launch);
+    EXPECT_FALSE(launchThread.EndedWithin(kStillWaitingMs)) << "decided while hung or restarting was published";
+    EXPECT_EQ(instance.linksReady + instance.linksUnready, 0);
+
+    published.Withdraw();
+    ASSERT_TRUE(launchThread.EndedWithin(kHangGuardMs));
+    EXPECT_EQ(decision.outcome, c.outcome);
+    EXPECT_TRUE(decision.waitedForRestart);
+    EXPECT_EQ(instance.linksReady, c.instanceRuns ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace tavolinix
