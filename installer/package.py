@@ -14,7 +14,10 @@ TAVOLINIX_SIGN_TIMESTAMP_URL names. A release is signed only with a timestamp:
 without one its signatures would turn invalid when the certificate expires.
 
 Usage: package.py --dist DIR --out-dir DIR --work-dir DIR --version V
-                  --file-version N.N.N.N --icon ICO [--define NAME=VALUE]... [--kind]
+                  --file-version N.N.N.N --icon ICO --setup-guard DLL
+                  [--define NAME=VALUE]... [--kind]
+--setup-guard is the built setup_guard.dll, which the installer carries for
+its checks (it is not installed).
 --define passes a define on to makensis; the TAVOLINIX_TEST_* ones make
 test-only installers and are refused for a release.
 --kind prints "demo" or "release" and builds nothing.
@@ -47,6 +50,7 @@ def parse_arguments():
     parser.add_argument("--version", required=True, help='e.g. "0.4.26+109"')
     parser.add_argument("--file-version", required=True, help='e.g. "0.4.26.109"')
     parser.add_argument("--icon", type=pathlib.Path, required=True)
+    parser.add_argument("--setup-guard", type=pathlib.Path)
     parser.add_argument("--define", action="append", default=[], metavar="NAME=VALUE",
                         help="a define for makensis (TAVOLINIX_TEST_* only for a demo)")
     parser.add_argument("--kind", action="store_true",
@@ -171,6 +175,8 @@ def main() -> int:
     if arguments.kind:
         print("demo" if demo else "release")
         return 0
+    if arguments.setup_guard is None or not arguments.setup_guard.is_file():
+        sys.exit("package: --setup-guard must name the built setup_guard.dll")
 
     refuse_missing_vc_runtime(dist)
     sign = signing_command()
@@ -201,6 +207,7 @@ def main() -> int:
         "APP_ICON": str(arguments.icon.resolve()),
         "PAYLOAD_NSH": str(payload),
         "PAYLOAD_KB": str(payload_kb),
+        "SETUP_GUARD_DLL": str(arguments.setup_guard.resolve()),
     }
     if sign:
         defines["SIGN_COMMAND"] = sign

@@ -8,7 +8,8 @@ a case and the figures (installer size, install and uninstall times); exits 1
 on any failure.
 
 Usage: run_installer_tests.py --dist DIR --run-quiet-uninstall EXE --work-dir DIR
-         --version V --file-version N.N.N.N --icon ICO [-k REGEX]
+         --version V --file-version N.N.N.N --icon ICO --setup-guard DLL
+         --hold-file EXE [-k REGEX]
 """
 import argparse
 import os
@@ -52,6 +53,8 @@ def parse_arguments():
     parser.add_argument("--version", required=True)
     parser.add_argument("--file-version", required=True)
     parser.add_argument("--icon", type=pathlib.Path, required=True)
+    parser.add_argument("--setup-guard", type=pathlib.Path, required=True)
+    parser.add_argument("--hold-file", type=pathlib.Path, required=True)
     parser.add_argument("-k", dest="pattern", default="", help="run only cases matching this")
     return parser.parse_args()
 
@@ -64,6 +67,7 @@ def run_package(arguments, dist: pathlib.Path, out: pathlib.Path, version: str,
         [sys.executable, str(ROOT / "installer" / "package.py"), "--dist", str(dist),
          "--out-dir", str(out), "--work-dir", str(out / "work"), "--version", version,
          "--file-version", file_version, "--icon", str(arguments.icon),
+         "--setup-guard", str(arguments.setup_guard),
          *[f"--define={name}={value}" for name, value in (defines or {}).items()]],
         env=environment or os.environ, capture_output=True, text=True)
 
