@@ -31,7 +31,7 @@ import subprocess
 import sys
 
 from pe_image import PeImage
-from pe_resources import NotPortableExecutable, version_strings
+from pe_resources import NotPortableExecutable, fixed_file_version, version_strings
 
 HERE = pathlib.Path(__file__).resolve().parent
 STANDIN_MARK = "TavolinixStandIn"
@@ -110,6 +110,46 @@ def refuse_missing_vc_runtime(dist: pathlib.Path):
                  "build's dist target copies it beside Tavolinix.exe):\n  " + "\n  ".join(faults))
 
 
+# The app-local runtime libraries whose version must keep up with the
+# toolsets that built the binaries importing them.
+VERSIONED_RUNTIMES = ("vcruntime140.dll", "msvcp140.dll")
+
+
+def refuse_outdated_vc_runtime(dist: pathlib.Path):
+    """Exits, naming both, when the app-local vcruntime140.dll or
+    msvcp140.dll is older than the newest linker among the binaries that
+    import it. Microsoft supports a binary only with a runtime at least as
+    new as its toolset, and Windows Update never services app-local copies:
+    they must come from the newest toolset that built anything in dist/."""
+    runtimes = {path.name.lower(): path for path in dist.iterdir()
+                if path.is_file() and path.name.lower() in VERSIONED_RUNTIMES}
+    newest = {}  # runtime name -> (linker version, binary)
+    for path in sorted(dist.rglob("*")):
+        if path.suffix.lower() not in (".exe", ".dll") or not path.is_file():
+            continue
+        try:
+            image = PeImage(path.read_bytes())
+        except NotPortableExecutable:
+            continue
+        for library in image.imported_libraries():
+            name = library.lower()
+            if name in runtimes and image.linker_version > newest.get(name, ((0, 0), None))[0]:
+                newest[name] = (image.linker_version, path.relative_to(dist))
+    faults = []
+    for name, (linker, binary) in sorted(newest.items()):
+        version = fixed_file_version(runtimes[name].read_bytes())
+        if version is None:
+            faults.append(f"{runtimes[name].name} has no version block; {binary} was linked by "
+                          f"toolset {linker[0]}.{linker[1]}")
+        elif version[:2] < linker:
+            faults.append(f"{runtimes[name].name} {'.'.join(map(str, version))} is older than "
+                          f"toolset {linker[0]}.{linker[1]}, which linked {binary}")
+    if faults:
+        sys.exit("package: the VC++ runtime in dist/ is older than a binary that needs it "
+                 "(copy the runtime of the newest Visual Studio that built any of them):\n  "
+                 + "\n  ".join(faults))
+
+
 def nsis_text(text: str) -> str:
     """Quotes nothing, but keeps NSIS from reading $ and " in a file name."""
     return text.replace("$", "$$").replace('"', '$\\"')
@@ -179,6 +219,7 @@ def main() -> int:
         sys.exit("package: --setup-guard must name the built setup_guard.dll")
 
     refuse_missing_vc_runtime(dist)
+    refuse_outdated_vc_runtime(dist)
     sign = signing_command()
     refuse_release_signing_without_timestamp(sign, demo)
     requested = extra_defines(arguments.define, demo)

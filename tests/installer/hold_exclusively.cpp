@@ -1,4 +1,4 @@
-// hold_file.exe PATH MARKER: opens PATH with no sharing at all, as a backup
+// hold_exclusively.exe PATH MARKER: opens PATH with no sharing at all, as a backup
 // agent or a scanner might hold a file, writes MARKER once it holds it and
 // keeps it until it is ended. The installer tests make a journal unreadable
 // with it.
