@@ -42,6 +42,9 @@ function(tavolinix_add_dist_target)
     ${copies}
     ${toolchain}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${TAVOLINIX_BUNDLE_DIR} ${TAVOLINIX_DIST_DIR}/data
+    # Every image: ours must carry the hardening flags, vendors' are reviewed.
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/resources/check_image.py
+      --images ${TAVOLINIX_DIST_DIR}
     DEPENDS ${targets} demo_bundle
     COMMENT "Assembling dist/")
   # The executable's resources and header are checked before it ships

@@ -107,9 +107,13 @@ FunctionEnd
 Function ${UN}RollBackCommit
   ${Log} "Rolling back: putting the earlier install of $INSTDIR back."
   StrCpy $RollBackIncomplete 0
+  StrCpy $ListUnusable 0
   StrCpy $R7 "$INSTDIR\${JOURNAL}"
   GetFunctionAddress $R6 ${UN}RollBackJournalLine
   Call ${UN}ForEachListedFile
+  ${If} $ListUnusable = 1
+    StrCpy $RollBackIncomplete 1
+  ${EndIf}
   ${If} $RollBackIncomplete = 1
     ${Log} "The rollback is incomplete: the journal stays for the next run."
     Return
@@ -174,9 +178,17 @@ Function ${UN}RecoverInterruptedCommit
     Return
   ${EndIf}
   ${If} ${FileExists} "$INSTDIR\${JOURNAL}"
+    StrCpy $ListUnusable 0
     StrCpy $R7 "$INSTDIR\${JOURNAL}"
     GetFunctionAddress $R6 ${UN}FindCommittedMark
     Call ${UN}ForEachListedFile
+    ; A journal that cannot be read or holds a refused line tells nothing
+    ; of what was moved: every set-aside file stays, for a person to see.
+    ${If} $ListUnusable = 1
+      ${Log} "The journal of the interrupted upgrade of $INSTDIR cannot be used: nothing is moved, and the set-aside files stay in $INSTDIR\${ASIDE_DIR}."
+      StrCpy $RollBackIncomplete 1
+      Return
+    ${EndIf}
     ${If} $R3 == "C"
       ${Log} "An upgrade of $INSTDIR was interrupted after its commit: finishing it."
       Call ${UN}FinishCommit
@@ -218,6 +230,7 @@ FunctionEnd
 ; The dropped files first, then the new build's files with the uninstaller
 ; and the list last: a commit stopped part-way leaves the earlier list.
 Function WriteJournal
+  StrCpy $ListUnusable 0
   ClearErrors
   FileOpen $JournalHandle "$INSTDIR\${JOURNAL}" w
   ${If} ${Errors}
@@ -238,8 +251,10 @@ Function WriteJournal
   FileClose $JournalHandle
   ${If} ${Errors}
   ${OrIf} $0 = 0
+  ${OrIf} $ListUnusable = 1
     !insertmacro FAIL_WRITE "Could not write $INSTDIR\${JOURNAL}."
   ${EndIf}
+  ${Log} "Wrote the journal $INSTDIR\${JOURNAL}."
 FunctionEnd
 
 Function MarkCommitted
@@ -248,6 +263,36 @@ Function MarkCommitted
   FileWriteUTF16LE $0 "C$\r$\n"
   System::Call 'kernel32::FlushFileBuffers(p r0) i'
   FileClose $0
+  ${Log} "Wrote the commit mark to $INSTDIR\${JOURNAL}."
+FunctionEnd
+
+; A rename is only an entry of its folder: after a power cut NTFS may have
+; the commit's renames but not the new files' data, and the recovery would
+; finish a commit whose files read as zeros. So the staged files, the
+; recovery program and its task's definition reach the disk before the
+; journal names them. (MOVEFILE_WRITE_THROUGH waits only for copies across
+; volumes, never for a rename.)
+Function FlushBeforeJournal
+  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR\${STAGING_DIR}") i.r0'
+  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_EXE}") i.r1'
+  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_TASK_XML}") i.r2'
+  ${If} $0 < 0
+  ${OrIf} $1 <> 1
+  ${OrIf} $2 <> 1
+    !insertmacro FAIL_WRITE "Could not flush the staged files to the disk."
+  ${EndIf}
+  ${Log} "Flushed the $0 staged files, the recovery program and its task's definition to the disk."
+FunctionEnd
+
+; Every file in place, and the folders' entries with them (flushing a file
+; on NTFS writes its log, renames included), before "C" says the commit is
+; complete.
+Function FlushBeforeCommitMark
+  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR") i.r0'
+  ${If} $0 < 0
+    !insertmacro FAIL_WRITE "Could not flush the files of $INSTDIR to the disk."
+  ${EndIf}
+  ${Log} "Flushed the $0 files of $INSTDIR to the disk before the commit mark."
 FunctionEnd
 
 ; Moves the staged $CommitPath into place. Sets $0 and $MoveError as
@@ -317,6 +362,8 @@ FunctionEnd
 ; anything else fails the install. Sets $R4 to "" on success.
 Function CommitPayload
   StrCpy $R4 ""
+  Call WriteRecoveryProgram
+  Call FlushBeforeJournal
   Call WriteJournal
   Call RegisterRecoveryTask
   ${Log} "Committing: setting the earlier files aside and moving the new ones in."
@@ -324,6 +371,7 @@ Function CommitPayload
   GetFunctionAddress $R6 CommitJournalLine
   Call ForEachListedFile
   ${If} $R3 == ""
+    Call FlushBeforeCommitMark
     Call MarkCommitted
     ${Log} "Committed: every file of ${VERSION} is in place."
     Return
@@ -335,7 +383,7 @@ Function CommitPayload
   ${EndIf}
   Call RemoveRecoveryTask
   RMDir /r "$INSTDIR\${ASIDE_DIR}"
-  ${If} $R2 == "failed"
+  ${If} $R2 != "held"
     !insertmacro FAIL_WRITE "Could not put $INSTDIR\$R4 in place; the earlier install is as it was."
   ${EndIf}
 FunctionEnd

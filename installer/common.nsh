@@ -49,17 +49,34 @@
 
 ; The shared functions exist twice: NSIS keeps the uninstaller's ("un.")
 ; apart from the installer's.
+; 1 once a list or journal was refused or could not be read (see
+; ForEachListedFile).
+Var ListUnusable
+
 !macro DEFINE_COMMON_FUNCTIONS UN
 
 ; Calls the function at address $R6 once for every line of the list file $R7,
 ; with the line (no line end) in $R9. The callee stops the walk by setting
 ; $R3 (cleared here first), which the caller then reads. Uses $R5; the callee
 ; may use $0-$4.
+;
+; The recovery program runs as SYSTEM and acts on these names, so each line
+; is checked first: the file list holds plain names inside the install
+; folder (IsPlainRelative of setup_guard), the journal "C" or a letter, a
+; space and such a name. A refused line, or a list that exists but cannot be
+; read, stops the walk with $R3 "refused" and sets $ListUnusable to 1:
+; nothing may then be taken as "as it was".
 Function ${UN}ForEachListedFile
   StrCpy $R3 ""
+  ${IfNot} ${FileExists} "$R7"
+    Return
+  ${EndIf}
   ClearErrors
   FileOpen $R5 "$R7" r
   ${If} ${Errors}
+    ${Log} "Could not read $R7."
+    StrCpy $ListUnusable 1
+    StrCpy $R3 "refused"
     Return
   ${EndIf}
   ${Do}
@@ -78,10 +95,37 @@ Function ${UN}ForEachListedFile
       ${EndIf}
     ${Loop}
     ${If} $R9 != ""
+      Call ${UN}IsListedLineSafe
+      ${If} $0 != 1
+        ${Log} "Refused the line $\"$R9$\" of $R7: not a plain name inside $INSTDIR."
+        StrCpy $ListUnusable 1
+        StrCpy $R3 "refused"
+        ${Break}
+      ${EndIf}
       Call $R6
     ${EndIf}
   ${LoopUntil} $R3 != ""
   FileClose $R5
+FunctionEnd
+
+; Sets $0 to 1 when the line $R9 of the list $R7 may be acted on. Uses $1-$2.
+Function ${UN}IsListedLineSafe
+  StrCpy $1 $R9
+  ${If} $R7 == "$INSTDIR\${JOURNAL}"
+    StrCpy $0 1
+    ${If} $R9 == "C"
+      Return
+    ${EndIf}
+    StrCpy $2 $R9 2
+    StrCpy $1 $R9 "" 2
+    ${If} $2 != "A "
+    ${AndIf} $2 != "R "
+    ${AndIf} $2 != "D "
+      StrCpy $0 0
+      Return
+    ${EndIf}
+  ${EndIf}
+  System::Call '${SETUP_GUARD}::IsPlainRelative(w r1) i.r0'
 FunctionEnd
 
 ; Removes the folders above $INSTDIR\$R9 up to the install folder, each only

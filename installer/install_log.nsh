@@ -2,9 +2,22 @@
 ; Debian's makensis is built without NSIS's install log, and an unattended
 ; run shows no page. One UTF-16LE line a step, each with a UTC time and the
 ; process id, so that the runs of a night can be told apart.
+;
+; The log lives in %ProgramData%, where a standard user may have made the
+; folders first and turned them into links: every run checks both folders
+; and the file before it writes (setup_guard.dll, carried in the plug-in
+; folder), and writes nothing where a check cannot be passed.
 
-!define LOG_FOLDER "$APPDATA\Tavolinix\logs"
-!define LOG_FILE "${LOG_FOLDER}\install.log"
+; With SetShellVarContext all, $APPDATA is %ProgramData%.
+!define DATA_FOLDER "$APPDATA\Tavolinix"
+!define LOG_FOLDER "${DATA_FOLDER}\logs"
+!define LOG_NAME "install.log"
+!define LOG_FILE "${LOG_FOLDER}\${LOG_NAME}"
+!define SETUP_GUARD "$PLUGINSDIR\setup_guard.dll"
+
+; The checked log folder of this run (a fresh one when the usual name stays
+; taken), or "" while there is none: then nothing is logged.
+Var LogFolder
 
 ; Appends TEXT to the log and shows it on the progress page.
 !macro LOG TEXT
@@ -18,6 +31,28 @@
 !define Log `!insertmacro LOG`
 
 !macro DEFINE_LOG_FUNCTIONS UN
+
+; Unpacks setup_guard.dll and checks the folders of the log; first of every run.
+Function ${UN}StartLog
+  InitPluginsDir
+  File "/oname=${SETUP_GUARD}" "${SETUP_GUARD_DLL}"
+  StrCpy $LogFolder ""
+  StrCpy $2 ""
+  StrCpy $3 ""
+  System::Call '${SETUP_GUARD}::SecureDataFolder(w "${DATA_FOLDER}", w .r1, w .r2, i ${NSIS_MAX_STRLEN}) i.r0'
+  ${If} $0 = 1
+    System::Call '${SETUP_GUARD}::SecureDataFolder(w "$1\logs", w .r1, w .r3, i ${NSIS_MAX_STRLEN}) i.r0'
+  ${EndIf}
+  ${If} $0 = 1
+    StrCpy $LogFolder $1
+  ${EndIf}
+  ${If} $2 != ""
+    ${Log} "Checked the folders of the log: $2"
+  ${EndIf}
+  ${If} $3 != ""
+    ${Log} "Checked the folders of the log: $3"
+  ${EndIf}
+FunctionEnd
 
 ; Appends the text on the stack as one line. A log that cannot be written
 ; is left out: the install goes on without it. Keeps every register.
@@ -43,20 +78,19 @@ Function ${UN}AppendToLog
   IntFmt $7 "%02u" $7
   StrCpy $2 "$2-$3-$4T$5:$6:$7Z"
   System::Call 'kernel32::GetCurrentProcessId() i.r3'
-  CreateDirectory "${LOG_FOLDER}"
-  ClearErrors
-  FileOpen $1 "${LOG_FILE}" a
-  ${IfNot} ${Errors}
-    FileSeek $1 0 END $4
-    ${If} $4 = 0
-      FileWriteWord $1 0xFEFF
+  !if "${UN}" == "un."
+    StrCpy $6 "$2 [$3] uninstaller: $0$\r$\n"
+  !else
+    StrCpy $6 "$2 [$3] installer: $0$\r$\n"
+  !endif
+  ${If} $LogFolder != ""
+    ; The line goes as a register, never inside the call's text, where a
+    ; quote in it would end the argument.
+    System::Call '${SETUP_GUARD}::AppendLogLine(w "$LogFolder", w "${LOG_NAME}", w r6, w .r4, i ${NSIS_MAX_STRLEN}) i.r5'
+    ${If} $4 != ""
+      StrCpy $6 "$2 [$3] setup_guard: $4$\r$\n"
+      System::Call '${SETUP_GUARD}::AppendLogLine(w "$LogFolder", w "${LOG_NAME}", w r6, w .r4, i ${NSIS_MAX_STRLEN}) i.r5'
     ${EndIf}
-    !if "${UN}" == "un."
-      FileWriteUTF16LE $1 "$2 [$3] uninstaller: $0$\r$\n"
-    !else
-      FileWriteUTF16LE $1 "$2 [$3] installer: $0$\r$\n"
-    !endif
-    FileClose $1
   ${EndIf}
   Pop $7
   Pop $6

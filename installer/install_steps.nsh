@@ -8,6 +8,29 @@
 !insertmacro DEFINE_RECOVERY_TASK_FUNCTIONS ""
 !insertmacro DEFINE_COMMIT_FUNCTIONS ""
 
+; SYSTEM runs the recovery program from the install folder, and the Run
+; entry starts its executable at every user's sign-in: before anything is staged the folder and all
+; beneath it get the access list of Program Files (setup_guard). A folder
+; owned by another account, or a link beneath it, is refused with exit code
+; 3. Test-only builds: TAVOLINIX_TEST_FOLDER_OWNER stands in for the owner
+; of the folder (a SID), which Wine does not keep.
+Function ProtectInstallFolder
+  !ifdef TAVOLINIX_TEST_FOLDER_OWNER
+    StrCpy $1 "${TAVOLINIX_TEST_FOLDER_OWNER}"
+  !else
+    StrCpy $1 ""
+  !endif
+  System::Call '${SETUP_GUARD}::ProtectInstallFolder(w "$INSTDIR", w r1, w .r2, i ${NSIS_MAX_STRLEN}) i.r0'
+  ${Log} "$2"
+  ${If} $0 = 1
+    !insertmacro FAIL ${EXIT_BAD_FOLDER} "Cannot install into $INSTDIR: the folder belongs to another account. Nothing was changed."
+  ${ElseIf} $0 = 2
+    !insertmacro FAIL ${EXIT_BAD_FOLDER} "Cannot install into $INSTDIR: it holds a link to another place."
+  ${ElseIf} $0 <> 0
+    !insertmacro FAIL_WRITE "Could not put the protected access list on $INSTDIR."
+  ${EndIf}
+FunctionEnd
+
 !macro NOTE_SHIPPED_FILE_IF_HELD REL SOURCE
   StrCpy $R9 "${REL}"
   Call NoteHeldListedFile
@@ -22,9 +45,13 @@ Function EnsureFilesFree
   !insertmacro FOR_EACH_SHIPPED_FILE NOTE_SHIPPED_FILE_IF_HELD
   StrCpy $R9 "${UNINSTALLER}"
   Call NoteHeldListedFile
+  StrCpy $ListUnusable 0
   StrCpy $R7 "$INSTDIR\${FILE_LIST}"
   GetFunctionAddress $R6 NoteHeldListedFile
   Call ForEachListedFile
+  ${If} $ListUnusable = 1
+    !insertmacro FAIL_WRITE "Could not use the list of installed files of $INSTDIR."
+  ${EndIf}
   !insertmacro FAIL_OR_RETRY_IF_HELD "" retry
 FunctionEnd
 

@@ -14,7 +14,10 @@ TAVOLINIX_SIGN_TIMESTAMP_URL names. A release is signed only with a timestamp:
 without one its signatures would turn invalid when the certificate expires.
 
 Usage: package.py --dist DIR --out-dir DIR --work-dir DIR --version V
-                  --file-version N.N.N.N --icon ICO [--define NAME=VALUE]... [--kind]
+                  --file-version N.N.N.N --icon ICO --setup-guard DLL
+                  [--define NAME=VALUE]... [--kind]
+--setup-guard is the built setup_guard.dll, which the installer carries for
+its checks (it is not installed).
 --define passes a define on to makensis; the TAVOLINIX_TEST_* ones make
 test-only installers and are refused for a release.
 --kind prints "demo" or "release" and builds nothing.
@@ -28,7 +31,7 @@ import subprocess
 import sys
 
 from pe_image import PeImage
-from pe_resources import NotPortableExecutable, version_strings
+from pe_resources import NotPortableExecutable, fixed_file_version, version_strings
 
 HERE = pathlib.Path(__file__).resolve().parent
 STANDIN_MARK = "TavolinixStandIn"
@@ -47,6 +50,7 @@ def parse_arguments():
     parser.add_argument("--version", required=True, help='e.g. "0.4.26+109"')
     parser.add_argument("--file-version", required=True, help='e.g. "0.4.26.109"')
     parser.add_argument("--icon", type=pathlib.Path, required=True)
+    parser.add_argument("--setup-guard", type=pathlib.Path)
     parser.add_argument("--define", action="append", default=[], metavar="NAME=VALUE",
                         help="a define for makensis (TAVOLINIX_TEST_* only for a demo)")
     parser.add_argument("--kind", action="store_true",
@@ -104,6 +108,46 @@ def refuse_missing_vc_runtime(dist: pathlib.Path):
     if faults:
         sys.exit("package: dist/ lacks the VC++ runtime its binaries need (the Visual Studio "
                  "build's dist target copies it beside Tavolinix.exe):\n  " + "\n  ".join(faults))
+
+
+# The app-local runtime libraries whose version must keep up with the
+# toolsets that built the binaries importing them.
+VERSIONED_RUNTIMES = ("vcruntime140.dll", "msvcp140.dll")
+
+
+def refuse_outdated_vc_runtime(dist: pathlib.Path):
+    """Exits, naming both, when the app-local vcruntime140.dll or
+    msvcp140.dll is older than the newest linker among the binaries that
+    import it. Microsoft supports a binary only with a runtime at least as
+    new as its toolset, and Windows Update never services app-local copies:
+    they must come from the newest toolset that built anything in dist/."""
+    runtimes = {path.name.lower(): path for path in dist.iterdir()
+                if path.is_file() and path.name.lower() in VERSIONED_RUNTIMES}
+    newest = {}  # runtime name -> (linker version, binary)
+    for path in sorted(dist.rglob("*")):
+        if path.suffix.lower() not in (".exe", ".dll") or not path.is_file():
+            continue
+        try:
+            image = PeImage(path.read_bytes())
+        except NotPortableExecutable:
+            continue
+        for library in image.imported_libraries():
+            name = library.lower()
+            if name in runtimes and image.linker_version > newest.get(name, ((0, 0), None))[0]:
+                newest[name] = (image.linker_version, path.relative_to(dist))
+    faults = []
+    for name, (linker, binary) in sorted(newest.items()):
+        version = fixed_file_version(runtimes[name].read_bytes())
+        if version is None:
+            faults.append(f"{runtimes[name].name} has no version block; {binary} was linked by "
+                          f"toolset {linker[0]}.{linker[1]}")
+        elif version[:2] < linker:
+            faults.append(f"{runtimes[name].name} {'.'.join(map(str, version))} is older than "
+                          f"toolset {linker[0]}.{linker[1]}, which linked {binary}")
+    if faults:
+        sys.exit("package: the VC++ runtime in dist/ is older than a binary that needs it "
+                 "(copy the runtime of the newest Visual Studio that built any of them):\n  "
+                 + "\n  ".join(faults))
 
 
 def nsis_text(text: str) -> str:
@@ -171,8 +215,11 @@ def main() -> int:
     if arguments.kind:
         print("demo" if demo else "release")
         return 0
+    if arguments.setup_guard is None or not arguments.setup_guard.is_file():
+        sys.exit("package: --setup-guard must name the built setup_guard.dll")
 
     refuse_missing_vc_runtime(dist)
+    refuse_outdated_vc_runtime(dist)
     sign = signing_command()
     refuse_release_signing_without_timestamp(sign, demo)
     requested = extra_defines(arguments.define, demo)
@@ -201,6 +248,7 @@ def main() -> int:
         "APP_ICON": str(arguments.icon.resolve()),
         "PAYLOAD_NSH": str(payload),
         "PAYLOAD_KB": str(payload_kb),
+        "SETUP_GUARD_DLL": str(arguments.setup_guard.resolve()),
     }
     if sign:
         defines["SIGN_COMMAND"] = sign

@@ -5,6 +5,9 @@ import struct
 
 EXPORT_DIRECTORY, IMPORT_DIRECTORY, RESOURCE_DIRECTORY = 0, 1, 2
 DELAY_IMPORT_DIRECTORY = 13
+IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA = 0x0020
+IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE = 0x0040
+IMAGE_DLLCHARACTERISTICS_NX_COMPAT = 0x0100
 IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE = 0x8000
 
 
@@ -30,6 +33,13 @@ class PeImage:
         self.subsystem_version = struct.unpack_from("<HH", data, optional + 48)
         self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, optional + 68)
         pe32_plus = magic == 0x20B
+        self.is_64bit = pe32_plus
+        # The version of the linker that made the image: a Visual Studio
+        # link writes its toolset's (14.38 for 17.8).
+        self.linker_version = struct.unpack_from("<BB", data, optional + 2)
+        self.linker_version_offset = optional + 2
+        # Where the DllCharacteristics field is, for fixtures that clear a flag.
+        self.dll_characteristics_offset = optional + 70
         self._directories_count, = struct.unpack_from("<I", data, optional + (108 if pe32_plus else 92))
         self._directories = optional + (112 if pe32_plus else 96)
         self._sections = []

@@ -15,6 +15,18 @@
 
 !macro DEFINE_RECOVERY_TASK_FUNCTIONS UN
 
+; Sets $0 to 1 when $INSTDIR has the protected list as Windows reads it
+; back. Test-only builds: TAVOLINIX_TEST_ASSUME_LIST_READ_BACK stands in for
+; the read-back, which Wine cannot give (it keeps no access lists).
+Function ${UN}HasProtectedInstallFolder
+  !ifdef TAVOLINIX_TEST_ASSUME_LIST_READ_BACK
+    StrCpy $0 1
+    ${Log} "Test build: the protected list of $INSTDIR is taken as read back."
+  !else
+    System::Call '${SETUP_GUARD}::HasProtectedList(w "$INSTDIR") i.r0'
+  !endif
+FunctionEnd
+
 ; Removes the task; one that is not there is no fault. Keeps $0.
 Function ${UN}RemoveRecoveryTask
   Push $0
@@ -49,11 +61,9 @@ Function XmlEscape
   StrCpy $0 $1
 FunctionEnd
 
-; Writes the recovery program and the task's definition and registers it.
-; A task that cannot be registered (Task Scheduler turned off) does not stop
-; the upgrade: the next run of the installer or uninstaller still recovers.
-; Uses $0-$4.
-Function RegisterRecoveryTask
+; Writes the recovery program and the task's definition beside it. The
+; commit flushes both with the staged files before its journal. Uses $0-$4.
+Function WriteRecoveryProgram
   ClearErrors
   WriteUninstaller "$INSTDIR\${RECOVERY_EXE}"
   StrCpy $0 "$INSTDIR"
@@ -71,7 +81,19 @@ Function RegisterRecoveryTask
   FileWriteUTF16LE $0 '</Task>$\r$\n'
   FileClose $0
   ${If} ${Errors}
-    ${Log} "Could not write the recovery program or its task's definition: an interrupted upgrade is put right by the next run of the installer or uninstaller."
+    !insertmacro FAIL_WRITE "Could not write the recovery program or its task's definition."
+  ${EndIf}
+FunctionEnd
+
+; Registers the task. SYSTEM runs the recovery program from the install
+; folder, so only while that folder has the protected list as Windows reads
+; it back. A task that cannot be registered (Task Scheduler turned off, the
+; list not there) does not stop the upgrade: the next run of the installer or
+; uninstaller still recovers. Uses $0.
+Function RegisterRecoveryTask
+  Call HasProtectedInstallFolder
+  ${If} $0 <> 1
+    ${Log} "The protected list does not read back from $INSTDIR: the task $\"${RECOVERY_TASK}$\" is not registered; an interrupted upgrade is put right by the next run of the installer or uninstaller."
     Return
   ${EndIf}
   nsExec::Exec '"$SYSDIR\schtasks.exe" /create /tn "${RECOVERY_TASK}" /xml "$INSTDIR\${RECOVERY_TASK_XML}" /ru SYSTEM /f'

@@ -91,6 +91,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) 2026 ${PUB
 Function .onInit
   SetShellVarContext all
   SetRegView 64
+  Call StartLog
   ${GetParameters} $0
   ${Log} "${PRODUCT_NAME} ${VERSION} setup started: $0"
   Call RejectUnusableInstallDir
@@ -98,7 +99,7 @@ Function .onInit
   Call RecoverInterruptedCommit
   ${If} $RollBackIncomplete = 1
     ${Log} "Could not put back the install that an interrupted upgrade left (exit code ${EXIT_WRITE_FAILED})."
-    MessageBox MB_OK|MB_ICONSTOP "An interrupted upgrade left $INSTDIR incomplete, and it could not be put back. Details: ${LOG_FILE}" /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "An interrupted upgrade left $INSTDIR incomplete, and it could not be put back. Details: $LogFolder\${LOG_NAME}" /SD IDOK
     SetErrorLevel ${EXIT_WRITE_FAILED}
     Quit
   ${EndIf}
@@ -117,7 +118,7 @@ Function RejectUnusableInstallDir
   ${OrIf} $3 != ""
   ${OrIf} $2 != ":\"
     ${Log} "Refused the folder given with /D= (exit code ${EXIT_BAD_FOLDER})."
-    MessageBox MB_OK|MB_ICONSTOP "Cannot install into the folder given with /D=. Give it as the last switch, unquoted, as a full path (/D=C:\Tavolinix)." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "Cannot install into the folder given with /D=. Give it as the last switch, unquoted, as a full path (/D=C:\Tavolinix). The folder gets the access list of Program Files: administrators and SYSTEM may change it, users may only read and run it." /SD IDOK
     SetErrorLevel ${EXIT_BAD_FOLDER}
     Quit
   ${EndIf}
@@ -190,6 +191,7 @@ Function LogExitCode
 FunctionEnd
 
 Section "Tavolinix"
+  Call ProtectInstallFolder
   SetOutPath "$INSTDIR"
   Call EnsureFilesFree
   Call StagePayload
@@ -204,6 +206,7 @@ SectionEnd
 Function un.onInit
   SetShellVarContext all
   SetRegView 64
+  Call un.StartLog
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "${CLEANUP_SWITCH}" $0
@@ -212,6 +215,18 @@ Function un.onInit
     Quit
   ${EndIf}
   ${Log} "${PRODUCT_NAME} ${VERSION} uninstaller started in $INSTDIR: $R0"
+  ; The recovery program runs as SYSTEM from the install folder: only while
+  ; the folder still has its protected list.
+  ClearErrors
+  ${GetOptions} $R0 "${RECOVER_SWITCH}" $0
+  ${IfNot} ${Errors}
+    Call un.HasProtectedInstallFolder
+    ${If} $0 <> 1
+      ${Log} "The protected list is gone from $INSTDIR: the recovery does nothing (exit code ${EXIT_BAD_FOLDER})."
+      SetErrorLevel ${EXIT_BAD_FOLDER}
+      Quit
+    ${EndIf}
+  ${EndIf}
   Call un.RecoverInterruptedCommit
   ${If} $RollBackIncomplete = 1
     ${Log} "Could not put back the install that an interrupted upgrade left (exit code ${EXIT_WRITE_FAILED})."

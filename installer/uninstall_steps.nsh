@@ -20,9 +20,13 @@ Function un.EnsureFilesFree
   retry:
   Call un.CloseRunningApp
   StrCpy $R4 ""
+  StrCpy $ListUnusable 0
   StrCpy $R7 "$INSTDIR\${FILE_LIST}"
   GetFunctionAddress $R6 un.NoteHeldListedFile
   Call un.ForEachListedFile
+  ${If} $ListUnusable = 1
+    !insertmacro FAIL_WRITE "Could not use the list of installed files of $INSTDIR."
+  ${EndIf}
   !insertmacro FAIL_OR_RETRY_IF_HELD "un." retry
 FunctionEnd
 
@@ -39,9 +43,13 @@ Function un.RemoveListedFile
 FunctionEnd
 
 Function un.RemoveListedFiles
+  StrCpy $ListUnusable 0
   StrCpy $R7 "$INSTDIR\${FILE_LIST}"
   GetFunctionAddress $R6 un.RemoveListedFile
   Call un.ForEachListedFile
+  ${If} $ListUnusable = 1
+    !insertmacro FAIL_WRITE "Could not use the list of installed files of $INSTDIR."
+  ${EndIf}
   Delete "$INSTDIR\${FILE_LIST}"
 FunctionEnd
 

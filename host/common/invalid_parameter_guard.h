@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "host/common/ucrt_declarations.h"
+
 namespace tavolinix {
 
 // NOTE: under the Universal CRT (Visual Studio's runtime) a descriptor

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/ucrt_declarations.h"
 #include "host/common/unique_handle.h"
 #include "host/diagnostics/crash_dump_writer.h"
 #include "host/diagnostics/diagnostics_folders.h"

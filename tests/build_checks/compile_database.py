@@ -7,7 +7,7 @@ import shlex
 from dataclasses import dataclass
 
 # Folders of the Visual Studio build's sources (the tests are not built there).
-BUILT_FOLDERS = ("host", "standins", "tools", "bench", "resources")
+BUILT_FOLDERS = ("host", "standins", "tools", "bench", "resources", "setup_guard")
 
 
 @dataclass

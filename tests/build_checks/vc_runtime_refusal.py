@@ -1,22 +1,29 @@
 #!/usr/bin/env python3
 """Packages fixture dist/ folders whose libraries import a VC++ runtime DLL:
 installer/package.py must refuse each one that lacks the DLL beside the
-executable, or holds a debug runtime, naming the file; and package one that
-carries the runtime.
+executable, holds a debug runtime, or a runtime older than the toolset that
+linked an importer, naming the files; and package one that carries the
+runtime.
 
 Usage: vc_runtime_refusal.py WORK_DIR TAVOLINIX_EXE FIXTURE_DIR -- PACKAGE_ARGUMENTS...
 FIXTURE_DIR holds release_importer.dll (imports vcruntime140.dll),
-debug_importer.dll (imports vcruntime140d.dll) and the two fake runtimes.
+debug_importer.dll (imports vcruntime140d.dll) and the two fake runtimes
+(file version 14.30).
 """
 import pathlib
 import shutil
+import struct
 import subprocess
 import sys
 
-PACKAGE = pathlib.Path(__file__).resolve().parents[2] / "installer" / "package.py"
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+PACKAGE = ROOT / "installer" / "package.py"
+sys.path.insert(0, str(ROOT / "installer"))
+from pe_image import PeImage  # noqa: E402
 
-# (case, fixture files copied into dist/ as {name in dist: fixture file},
-#  the text the refusal must carry, or None when packaging must succeed)
+# (case, fixture files copied into dist/ as {name in dist: fixture file, or
+#  (fixture file, linker version written into the copy)}, the text the
+#  refusal must carry, or None when packaging must succeed)
 CASES = [
     ("runtime missing", {"release_importer.dll": "release_importer.dll"},
      "release_importer.dll imports vcruntime140.dll, which is not beside it"),
@@ -29,7 +36,20 @@ CASES = [
     ("debug runtime, even beside",
      {"debug_importer.dll": "debug_importer.dll", "vcruntime140d.dll": "vcruntime140d.dll"},
      "debug_importer.dll imports vcruntime140d.dll, a debug runtime"),
+    ("runtime as new as the toolset that linked the importer",
+     {"release_importer.dll": ("release_importer.dll", (14, 30)), "vcruntime140.dll": "vcruntime140.dll"},
+     None),
+    ("runtime older than the toolset that linked the importer",
+     {"release_importer.dll": ("release_importer.dll", (14, 40)), "vcruntime140.dll": "vcruntime140.dll"},
+     "vcruntime140.dll 14.30.30704.0 is older than toolset 14.40, which linked release_importer.dll"),
 ]
+
+
+def copy_fixture(source: pathlib.Path, target: pathlib.Path, linker_version=None) -> None:
+    data = bytearray(source.read_bytes())
+    if linker_version:
+        struct.pack_into("<BB", data, PeImage(bytes(data)).linker_version_offset, *linker_version)
+    target.write_bytes(bytes(data))
 
 
 def main() -> int:
@@ -44,7 +64,8 @@ def main() -> int:
         shutil.copy(exe, dist / "Tavolinix.exe")
         for target, fixture in files.items():
             (dist / target).parent.mkdir(parents=True, exist_ok=True)
-            shutil.copy(fixtures / fixture, dist / target)
+            name, linker_version = fixture if isinstance(fixture, tuple) else (fixture, None)
+            copy_fixture(fixtures / name, dist / target, linker_version)
         run = subprocess.run([sys.executable, str(PACKAGE), "--dist", str(dist),
                               "--out-dir", str(work / "out"), "--work-dir", str(work / "package"),
                               *package_arguments], capture_output=True, text=True)

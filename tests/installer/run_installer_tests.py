@@ -8,7 +8,8 @@ a case and the figures (installer size, install and uninstall times); exits 1
 on any failure.
 
 Usage: run_installer_tests.py --dist DIR --run-quiet-uninstall EXE --work-dir DIR
-         --version V --file-version N.N.N.N --icon ICO [-k REGEX]
+         --version V --file-version N.N.N.N --icon ICO --setup-guard DLL
+         --hold-exclusively EXE [-k REGEX]
 """
 import argparse
 import os
@@ -26,7 +27,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 sys.path.insert(0, str(ROOT / "installer"))
 
-from installerlib.checks import Failure, InstallChecks, files_under  # noqa: E402
+from installerlib.checks import UNINSTALL_KEY, Failure, InstallChecks, files_under  # noqa: E402
 from installerlib.prefix import WinePrefix  # noqa: E402
 from pe_resources import (RT_GROUP_ICON, RT_ICON, RT_MANIFEST, first_of_type,  # noqa: E402
                           fixed_file_version, resources, version_strings)
@@ -42,6 +43,12 @@ DROPPED_FILE = r"data\flutter_assets\dropped_in_new_build.txt"
 # The test-only builds fail or stop at the engine library: by then the new
 # Tavolinix.exe and data\ are in place beside the earlier libraries.
 FAULTY_MOVE = "flutter_windows.dll"
+DATA_FOLDER = r"C:\ProgramData\Tavolinix"
+# The protected list as the install log records it: SYSTEM and
+# Administrators full control, Users read and execute, nothing inherited.
+PROTECTED_LIST = {"(A;OICI;FA;;;SY)", "(A;OICI;FA;;;BA)", "(A;OICI;0x1200a9;;;BU)"}
+# A SID that is neither SYSTEM, Administrators nor the installing account.
+OTHER_USER_SID = "S-1-5-21-1004336348-1177238915-682003330-1001"
 
 
 def parse_arguments():
@@ -52,6 +59,8 @@ def parse_arguments():
     parser.add_argument("--version", required=True)
     parser.add_argument("--file-version", required=True)
     parser.add_argument("--icon", type=pathlib.Path, required=True)
+    parser.add_argument("--setup-guard", type=pathlib.Path, required=True)
+    parser.add_argument("--hold-exclusively", type=pathlib.Path, required=True)
     parser.add_argument("-k", dest="pattern", default="", help="run only cases matching this")
     return parser.parse_args()
 
@@ -64,6 +73,7 @@ def run_package(arguments, dist: pathlib.Path, out: pathlib.Path, version: str,
         [sys.executable, str(ROOT / "installer" / "package.py"), "--dist", str(dist),
          "--out-dir", str(out), "--work-dir", str(out / "work"), "--version", version,
          "--file-version", file_version, "--icon", str(arguments.icon),
+         "--setup-guard", str(arguments.setup_guard),
          *[f"--define={name}={value}" for name, value in (defines or {}).items()]],
         env=environment or os.environ, capture_output=True, text=True)
 
@@ -128,8 +138,12 @@ class Suite:
         # Test-only builds of the current version.
         self.failing_move = self.test_build("failing-move", TAVOLINIX_TEST_FAIL_MOVE=FAULTY_MOVE)
         self.pause_marker = self.work / "paused-before-move"
+        # Wine keeps no access lists: the read-back of the folder's list,
+        # which the boot task and the recovery program wait for, is assumed.
         self.pausing = self.test_build("pausing", TAVOLINIX_TEST_PAUSE_BEFORE_MOVE=FAULTY_MOVE,
-                                       TAVOLINIX_TEST_PAUSE_MARKER=self.prefix.windows(self.pause_marker))
+                                       TAVOLINIX_TEST_PAUSE_MARKER=self.prefix.windows(self.pause_marker),
+                                       TAVOLINIX_TEST_ASSUME_LIST_READ_BACK="1")
+        self.foreign_owner = self.test_build("foreign-owner", TAVOLINIX_TEST_FOLDER_OWNER=OTHER_USER_SID)
         self.no_temp_programs = self.test_build("no-temp-programs",
                                                 TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS="1")
 
@@ -165,6 +179,25 @@ class Suite:
             time.sleep(0.1)
         upgrade.kill()
         upgrade.wait()
+
+    def recovery_command(self, folder: str) -> list:
+        """The boot task's command, from the definition the installer keeps."""
+        run_dir = self.prefix.unix(folder) / ".setup"
+        definition = ElementTree.fromstring((run_dir / "recovery-task.xml").read_bytes().decode("utf-16"))
+        namespace = {"t": "http://schemas.microsoft.com/windows/2004/02/mit/task"}
+        self.expect(definition.find("t:Triggers/t:BootTrigger", namespace) is not None
+                    and definition.findtext("t:Principals/t:Principal/t:UserId", None, namespace)
+                    == "S-1-5-18", "the task does not run as SYSTEM at system start")
+        command = definition.findtext("t:Actions/t:Exec/t:Command", None, namespace)
+        # Pieces, as NSIS takes _?= only unquoted (see CUSTOM_DIR_SWITCH).
+        arguments = definition.findtext("t:Actions/t:Exec/t:Arguments", None, namespace).split(" ")
+        return [command, *arguments]
+
+    def run_recovery(self, folder: str) -> int:
+        return self.prefix.run(self.recovery_command(folder), log=self.work / "wine.log")
+
+    def log_since(self, start: int) -> str:
+        return self.checks.install_log()[start:]
 
     def quiet_uninstall(self) -> int:
         """Runs the entry's QuietUninstallString; returns the uninstaller's full exit code."""
@@ -272,8 +305,17 @@ class Suite:
         dropped = self.prefix.unix(CUSTOM_DIR + "\\" + DROPPED_FILE)
         self.expect(dropped.exists(), "the older build's own file is missing")
         foreign = self.checks.put_foreign_file(CUSTOM_DIR)
+        logged = len(self.checks.install_log())
         self.expect_code(self.install(self.current, ["/S"]), 0, "upgrade")
         self.expect(not dropped.exists(), "the file the new build dropped is still there")
+        # The new files reach the disk before the journal names them, and all
+        # of them again before the commit mark.
+        log = self.log_since(logged)
+        steps = ["Flushed the", "Wrote the journal", "Committing:", "files of " + CUSTOM_DIR +
+                 " to the disk before the commit mark", "Wrote the commit mark"]
+        found = [log.find(step) for step in steps]
+        self.expect(-1 not in found and found == sorted(found),
+                    f"the commit's steps are not logged in this order: {steps}:\n{log}")
         self.checks.installed(self.dist, CUSTOM_DIR, self.arguments.version, demo=True,
                               foreign=[foreign])
         self.checks.options(CUSTOM_DIR, desktop=False, autostart=True)
@@ -315,16 +357,7 @@ class Suite:
         run_dir = self.prefix.unix(CUSTOM_DIR) / ".setup"
         self.expect((run_dir / "journal.txt").exists(), "the killed upgrade left no journal")
         self.expect(self.checks.recovery_task_registered(), "no recovery task was registered")
-        definition = ElementTree.fromstring((run_dir / "recovery-task.xml").read_bytes().decode("utf-16"))
-        namespace = {"t": "http://schemas.microsoft.com/windows/2004/02/mit/task"}
-        self.expect(definition.find("t:Triggers/t:BootTrigger", namespace) is not None
-                    and definition.findtext("t:Principals/t:Principal/t:UserId", None, namespace)
-                    == "S-1-5-18", "the task does not run as SYSTEM at system start")
-        command = definition.findtext("t:Actions/t:Exec/t:Command", None, namespace)
-        # Pieces, as NSIS takes _?= only unquoted (see CUSTOM_DIR_SWITCH).
-        arguments = definition.findtext("t:Actions/t:Exec/t:Arguments", None, namespace).split(" ")
-        self.expect_code(self.prefix.run([command, *arguments], log=self.work / "wine.log"), 0,
-                         "the recovery command")
+        self.expect_code(self.run_recovery(CUSTOM_DIR), 0, "the recovery command")
         self.expect(self.prefix.wait_for_file_gone(run_dir, 120), f"{run_dir} is still there")
         self.checks.expect_state(before, CUSTOM_DIR, "after the recovery")
         self.expect(not self.checks.recovery_task_registered(), "the recovery task is still registered")
@@ -337,6 +370,147 @@ class Suite:
         self.upgrade_and_check()
         self.expect("was interrupted during its commit" in self.checks.install_log(),
                     "the log does not show the recovery")
+
+    def case_log_folder_link(self):
+        """A link in place of the log's folder: the log goes to a fresh folder, nothing to the link's target."""
+        data = self.prefix.unix(DATA_FOLDER)
+        logs = data / "logs"
+        target = self.prefix.unix(r"C:\link target")
+        suite_logs = data / "logs.suite"
+        data.mkdir(parents=True, exist_ok=True)
+        if logs.exists():
+            logs.rename(suite_logs)
+        target.mkdir()
+        logs.symlink_to(target, target_is_directory=True)
+        try:
+            self.expect_code(self.install(self.current, ["/S"]), 0, "install with a link for the log's folder")
+            self.uninstall_and_check(DEFAULT_DIR)
+            # NOTE: Wine renames a Unix link's target, not the link: the
+            # target may now be the set-aside folder. Neither has a file.
+            written = [str(path) for folder in [target, *data.glob("logs.set-aside-*")]
+                       for path in folder.rglob("*")]
+            self.expect(not written, f"written through the link: {written}")
+            fresh = [folder / "install.log" for folder in data.glob("logs-*")]
+            self.expect(len(fresh) >= 1 and all(path.is_file() for path in fresh),
+                        f"no log in a fresh folder: {sorted(p.name for p in data.iterdir())}")
+            written = "".join(path.read_bytes().decode("utf-16") for path in fresh)
+            self.expect("was a reparse point" in written and "set aside as" in written
+                        and "uses the fresh folder" in written,
+                        f"the log does not name the check and what it set aside:\n{written}")
+        finally:
+            logs.unlink(missing_ok=True)
+            for folder in [target, *data.glob("logs.set-aside-*"), *data.glob("logs-*")]:
+                shutil.rmtree(folder, ignore_errors=True)
+            if suite_logs.exists():
+                suite_logs.rename(logs)
+
+    def case_log_hard_link(self):
+        """A hard link in place of install.log: nothing is written to its other name."""
+        log = self.prefix.unix(r"C:\ProgramData\Tavolinix\logs\install.log")
+        log.parent.mkdir(parents=True, exist_ok=True)
+        suite_log = log.with_name("install.log.suite")
+        if log.exists():
+            log.rename(suite_log)
+        victim = self.prefix.unix(r"C:\victim.txt")
+        victim.write_bytes(b"a file the installer must not write\n")
+        os.link(victim, log)
+        try:
+            self.expect_code(self.install(self.current, ["/S"]), 0, "install with a hard-linked log")
+            self.expect(victim.read_bytes() == b"a file the installer must not write\n",
+                        "the installer wrote through the hard link")
+            written = log.read_bytes().decode("utf-16")
+            self.expect("more than one name (a hard link)" in written and "set aside as" in written,
+                        f"the log does not name the check and what it set aside:\n{written}")
+            self.uninstall_and_check(DEFAULT_DIR)
+        finally:
+            victim.unlink(missing_ok=True)
+            for aside in log.parent.glob("install.log.set-aside-*"):
+                aside.unlink()
+            if suite_log.exists():
+                log.unlink(missing_ok=True)
+                suite_log.rename(log)
+
+    def case_folder_gets_protected_list(self):
+        """A folder at a drive root gets the Program Files list, nothing inherited, logged as SDDL."""
+        logged = len(self.checks.install_log())
+        self.install_and_check(CUSTOM_DIR_SWITCH, CUSTOM_DIR, desktop=False, autostart=False)
+        log = self.log_since(logged)
+        applied = re.search(r"Applied the protected list (\S+) to " + re.escape(CUSTOM_DIR)
+                            + r" \(result (\d+)\)", log)
+        self.expect(applied is not None, f"the log does not record the list applied:\n{log}")
+        sddl, result = applied.groups()
+        entries = set(re.findall(r"\([^)]*\)", sddl))
+        self.expect(result == "0" and sddl.startswith("O:BAD:P(") and entries == PROTECTED_LIST,
+                    f"applied {sddl} (result {result}), not the protected Program Files list")
+        # Wine reads back no list: the production build registers no task.
+        self.expect("does not read back" in log, f"the task was registered without the read-back:\n{log}")
+        self.uninstall_and_check(CUSTOM_DIR)
+
+    def case_folder_of_another_owner(self):
+        """An existing folder owned by another account is refused (exit 3), nothing changed."""
+        folder = self.prefix.unix(CUSTOM_DIR)
+        folder.mkdir()
+        (folder / "theirs.txt").write_text("another account's file\n")
+        try:
+            before = self.checks.snapshot(CUSTOM_DIR)
+            self.expect_code(self.install(self.foreign_owner, ["/S", *CUSTOM_DIR_SWITCH]),
+                             EXIT_BAD_FOLDER, "install into a folder of another account")
+            self.expect(self.checks.snapshot(CUSTOM_DIR) == before, "the refused folder was changed")
+            self.expect(f"owned by {OTHER_USER_SID}" in self.checks.install_log(),
+                        "the log does not name the owner")
+            self.expect(self.prefix.registry_values(UNINSTALL_KEY, self.work) is None,
+                        "an uninstall entry was written")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def case_journal_line_outside_refused(self):
+        """Journal lines with .., a drive or a device name: the recovery refuses them (exit 5), touches nothing outside."""
+        before = self.install_old_build()
+        self.kill_paused_upgrade()
+        journal = self.prefix.unix(CUSTOM_DIR) / ".setup" / "journal.txt"
+        original = journal.read_bytes()
+        victim = self.prefix.unix(r"C:\victim.txt")
+        victim.write_text("outside the install folder\n")
+        # What a rollback of "A ..\victim.txt" would take out to.
+        (self.prefix.unix(CUSTOM_DIR) / ".setup" / "staged").mkdir(exist_ok=True)
+        try:
+            for line in ("A ..\\victim.txt", "R C:\\victim.txt", "D NUL", "A data\\..\\..\\victim.txt"):
+                logged = len(self.checks.install_log())
+                journal.write_bytes((line + "\r\n").encode("utf-16-le") + original)
+                self.expect_code(self.run_recovery(CUSTOM_DIR), EXIT_WRITE_FAILED,
+                                 f"the recovery of a journal with {line!r}")
+                self.expect(victim.read_text() == "outside the install folder\n",
+                            f"{line!r}: the file outside the install folder was touched")
+                self.expect("Refused the line" in self.log_since(logged), f"{line!r}: not logged")
+            journal.write_bytes(original)
+            self.expect_code(self.run_recovery(CUSTOM_DIR), 0, "the recovery of the intact journal")
+            self.checks.expect_state(before, CUSTOM_DIR, "after the recovery")
+        finally:
+            victim.unlink(missing_ok=True)
+        self.upgrade_and_check()
+
+    def case_unreadable_journal(self):
+        """A journal held without sharing: the recovery exits 5 and keeps every set-aside file."""
+        before = self.install_old_build()
+        self.kill_paused_upgrade()
+        run_dir = self.prefix.unix(CUSTOM_DIR) / ".setup"
+        aside = sorted(files_under(run_dir / "aside"))
+        self.expect(aside, "the killed upgrade set nothing aside")
+        held_marker = self.work / "journal-held"
+        held_marker.unlink(missing_ok=True)
+        holder = self.prefix.start([self.arguments.hold_exclusively, self.prefix.windows(run_dir / "journal.txt"),
+                                    self.prefix.windows(held_marker)], log=self.work / "wine.log")
+        try:
+            self.expect(self.prefix.wait_for_file(held_marker, 120), "the journal was not held")
+            self.expect_code(self.run_recovery(CUSTOM_DIR), EXIT_WRITE_FAILED,
+                             "the recovery with an unreadable journal")
+            self.expect(sorted(files_under(run_dir / "aside")) == aside,
+                        "set-aside files were removed or moved")
+        finally:
+            self.checks.end(holder)
+        self.expect_code(self.run_recovery(CUSTOM_DIR), 0, "the recovery once the journal is free")
+        self.checks.expect_state(before, CUSTOM_DIR, "after the recovery")
+        self.upgrade_and_check()
 
     def case_uninstaller_without_temp_programs(self):
         """Where programs may not run from %TEMP%, the uninstaller and its folder go at restart: exit 3010."""

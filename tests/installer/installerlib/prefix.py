@@ -131,6 +131,12 @@ class WinePrefix:
     def clear_pending_renames(self) -> None:
         self.run(["reg", "delete", SESSION_MANAGER_KEY, "/v", "PendingFileRenameOperations", "/f"])
 
+    def wait_for_file(self, path: pathlib.Path, seconds: float) -> bool:
+        deadline = time.monotonic() + seconds
+        while not path.exists() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return path.exists()
+
     def wait_for_file_gone(self, path: pathlib.Path, seconds: float) -> bool:
         deadline = time.monotonic() + seconds
         while path.exists() and time.monotonic() < deadline:
