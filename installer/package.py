@@ -15,12 +15,14 @@ without one its signatures would turn invalid when the certificate expires.
 
 Usage: package.py --dist DIR --out-dir DIR --work-dir DIR --version V
                   --file-version N.N.N.N --icon ICO --setup-guard DLL
-                  [--define NAME=VALUE]... [--kind]
+                  [--define NAME=VALUE]... [--kind] [--msi --actions-dll DLL]
 --setup-guard is the built setup_guard.dll, which the installer carries for
 its checks (it is not installed).
 --define passes a define on to makensis; the TAVOLINIX_TEST_* ones make
 test-only installers and are refused for a release.
 --kind prints "demo" or "release" and builds nothing.
+--msi makes the Windows Installer package Tavolinix-<version>[-demo]-x64.msi
+with wixl instead (installer/msi/), with the custom actions DLL given.
 """
 import argparse
 import os
@@ -30,6 +32,7 @@ import shutil
 import subprocess
 import sys
 
+from msi.msi_package import build_msi, product_version
 from pe_image import PeImage
 from pe_resources import NotPortableExecutable, fixed_file_version, version_strings
 
@@ -55,6 +58,10 @@ def parse_arguments():
                         help="a define for makensis (TAVOLINIX_TEST_* only for a demo)")
     parser.add_argument("--kind", action="store_true",
                         help='print "demo" or "release" and build nothing')
+    parser.add_argument("--msi", action="store_true",
+                        help="make the Windows Installer package (wixl) instead of NSIS's")
+    parser.add_argument("--actions-dll", type=pathlib.Path,
+                        help="the package's custom actions (tavolinix_msi_actions.dll), for --msi")
     return parser.parse_args()
 
 
@@ -220,6 +227,9 @@ def main() -> int:
 
     refuse_missing_vc_runtime(dist)
     refuse_outdated_vc_runtime(dist)
+    # Both installers of a build carry one version: refused here for either
+    # when Windows Installer could not hold it.
+    product_version(arguments.version)
     sign = signing_command()
     refuse_release_signing_without_timestamp(sign, demo)
     requested = extra_defines(arguments.define, demo)
@@ -229,6 +239,8 @@ def main() -> int:
     shutil.copytree(dist, stage)
     if sign:
         subprocess.run([sign, str(stage / "Tavolinix.exe")], check=True)
+    if arguments.msi:
+        return package_msi(arguments, stage, work, demo, found, requested, sign)
     payload = work / "payload.nsh"
     payload_kb = write_payload_include(stage, payload)
 
@@ -259,6 +271,29 @@ def main() -> int:
     subprocess.run(command, check=True)
     if demo:
         print("package: demo installer: dist/ holds stand-ins: "
+              + ", ".join(str(path) for path in found))
+    print(f"package: {out_file} ({out_file.stat().st_size} bytes)")
+    return 0
+
+
+def package_msi(arguments, stage: pathlib.Path, work: pathlib.Path, demo: bool, found: list,
+                requested: dict, sign) -> int:
+    """Makes Tavolinix-<version>[-demo[-test]]-x64.msi of the staged dist/."""
+    if arguments.actions_dll is None:
+        sys.exit("package: --msi needs --actions-dll")
+    test_only = bool(requested)
+    kind = "test" if test_only else "demo" if demo else "release"
+    suffix = {"release": "-x64.msi", "demo": "-demo-x64.msi", "test": "-demo-test-x64.msi"}[kind]
+    out_dir = arguments.out_dir.resolve()
+    out_dir.mkdir(parents=True, exist_ok=True)
+    out_file = out_dir / f"Tavolinix-{arguments.version}{suffix}"
+    out_file.unlink(missing_ok=True)
+    build_msi(stage=stage, work=work, out_file=out_file,
+              name="Tavolinix (demo)" if demo else "Tavolinix", version=arguments.version,
+              kind=kind, icon=arguments.icon, actions_dll=arguments.actions_dll,
+              test_defines=requested, sign=sign)
+    if demo:
+        print("package: demo package: dist/ holds stand-ins: "
               + ", ".join(str(path) for path in found))
     print(f"package: {out_file} ({out_file.stat().st_size} bytes)")
     return 0

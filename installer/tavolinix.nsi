@@ -42,6 +42,7 @@ ${StrStr}
 !include "install_log.nsh"
 !include "common.nsh"
 !include "running_app.nsh"
+!include "other_kind.nsh"
 !include "recovery_task.nsh"
 !include "commit.nsh"
 !include "crash_dumps.nsh"
@@ -94,6 +95,7 @@ Function .onInit
   Call StartLog
   ${GetParameters} $0
   ${Log} "${PRODUCT_NAME} ${VERSION} setup started: $0"
+  Call RefuseOverPackageInstall
   Call RejectUnusableInstallDir
   Call RejectMovedInstall
   Call RecoverInterruptedCommit
