@@ -123,6 +123,12 @@ def imported_libraries(program) -> list:
     return re.findall(r"^\s*DLL Name: (\S+)$", dump, flags=re.MULTILINE)
 
 
+# System libraries the host loads itself during its start, not through its
+# import table: dbghelp.dll, which the crash-dump writer keeps loaded so that
+# a crash never loads a library.
+LOADED_AT_START = ["dbghelp.dll"]
+
+
 def measure_library_loading(layout, runs: int, log) -> dict:
     """Returns, per run, what loading each of the host's imports costs a fresh
     process (library_load_cost.exe, run from the folder of the libraries).
@@ -130,7 +136,7 @@ def measure_library_loading(layout, runs: int, log) -> dict:
     The order makes each library count only itself, not the dependencies it
     shares with others: first the system libraries the baseline imports too,
     then the other system libraries, then the engine's and the plugins' (the
-    ones shipped beside the executable).
+    ones shipped beside the executable), then those the host loads itself.
     """
     imports = imported_libraries(layout.host)
     in_baseline = {name.lower() for name in imported_libraries(layout.baseline_window)}
@@ -141,7 +147,7 @@ def measure_library_loading(layout, runs: int, log) -> dict:
     samples = []
     for _ in range(runs):
         result.unlink(missing_ok=True)
-        Launch(layout.library_load_cost, common + host_only + shipped,
+        Launch(layout.library_load_cost, common + host_only + shipped + LOADED_AT_START,
                {"TAVOLINIX_BENCH_RESULT": windows_path(result)}).expect_exit(0, START_TIMEOUT_S)
         lines = transcript.read_lines(result)
         samples.append({
@@ -154,4 +160,5 @@ def measure_library_loading(layout, runs: int, log) -> dict:
                          for name in imported_libraries(layout.host.parent / library)}
     own = [name for name in host_only if name.lower() not in needed_by_shipped]
     log(f"library loading: {runs} runs over {len(imports)} libraries")
-    return {"common": common, "hostOnly": host_only, "shipped": shipped, "hostOwn": own, "runs": samples}
+    return {"common": common, "hostOnly": host_only, "shipped": shipped, "loadedAtStart": LOADED_AT_START,
+            "hostOwn": own, "runs": samples}

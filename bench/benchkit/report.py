@@ -152,7 +152,9 @@ def breakdown(results: dict) -> str:
     host, floor, base = startup["host"], startup["floor"], startup["baseline"]
     groups = [("system libraries the baseline imports too", loading["common"]),
               ("system libraries only the host imports", loading["hostOnly"]),
-              ("engine and plugin libraries", loading["shipped"])]
+              ("engine and plugin libraries", loading["shipped"]),
+              ("system libraries the host loads itself at start (the crash-dump writer's)",
+               loading["loadedAtStart"])]
     load = {name: statistics.median(run["loadMs"][name] for run in loading["runs"])
             for _, names in groups for name in names}
     standin_round_trip = median_of(channel, "standinRoundTripMs")
