@@ -6,7 +6,9 @@
 // when the engine has produced its first frame, as the host does. Then it
 // appends one line to the result file (TAVOLINIX_BENCH_RESULT): `entryEpochMs`
 // (wWinMain entered), `shownEpochMs` (the window shown at the first frame),
-// and `pagefileBytes` / `peakPagefileBytes`, and exits.
+// and `pagefileBytes` / `peakPagefileBytes`, and exits. With the argument
+// "--stay-open" it keeps the window, idle, until it is ended: the floor of the
+// idle figure, with the engine and its view running as in the host.
 //
 // Its first frame is timed like the host's: by the engine stand-in's
 // transcript line. What the host does beyond this (single-instance lock,
@@ -17,6 +19,7 @@
 // window could not be made, 2 when the line could not be written.
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include "bench/host_window_geometry.h"
@@ -28,11 +31,15 @@ namespace {
 constexpr wchar_t kClassName[] = L"TAVOLINIX_BENCH_FLOOR_WINDOW";
 constexpr wchar_t kTitle[] = L"Tavolinix floor";
 
+constexpr wchar_t kStayOpenArgument[] = L"--stay-open";
+
 constexpr int kExitShown = 0;
 constexpr int kExitNoWindow = 1;
 constexpr int kExitNotRecorded = 2;
 
 double entryEpochMs = 0;
+// Whether the window stays after its first frame.
+bool stayOpen = false;
 bool recorded = false;
 
 bool RecordShown() {
@@ -45,12 +52,12 @@ bool RecordShown() {
 }
 
 // The engine's next-frame callback: the window is shown at its first frame
-// and the program ends there (the view controller goes first, then the
-// window, with the process).
+// and, unless it stays open, the program ends there (the view controller goes
+// first, then the window, with the process).
 void OnFirstFrame(void* window) {
   (void)ShowWindow(static_cast<HWND>(window), SW_SHOWNORMAL);
   recorded = RecordShown();
-  PostQuitMessage(0);
+  if (!stayOpen) PostQuitMessage(0);
 }
 
 // The bundle's path beside the executable, as the host resolves it.
@@ -71,8 +78,9 @@ struct ViewControllerOwner {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t*, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* arguments, int) {
   entryEpochMs = bench::EpochMilliseconds();
+  stayOpen = std::wcscmp(arguments, kStayOpenArgument) == 0;
 
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = &DefWindowProcW;

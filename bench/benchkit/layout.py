@@ -2,15 +2,23 @@
 import dataclasses
 import pathlib
 import shutil
+from typing import Optional
 
 
 @dataclasses.dataclass(frozen=True)
 class Layout:
+    # The build whose floors, baselines, tools and stand-ins run.
     build: pathlib.Path
+    # The dist/ folder whose Tavolinix.exe is measured, when not the build's
+    # own: another revision's executables beside this build's stand-ins.
+    dist: Optional[pathlib.Path] = None
+    # The scratch folder's name under the build: two hosts measured in one run
+    # keep their transcripts apart.
+    scratch_name: str = "bench"
 
     @property
     def host(self) -> pathlib.Path:
-        return self.build / "dist" / "Tavolinix.exe"
+        return (self.dist or self.build / "dist") / "Tavolinix.exe"
 
     @property
     def baseline_window(self) -> pathlib.Path:
@@ -54,6 +62,10 @@ class Layout:
         return self.build / "bin" / "handoff_steps.exe"
 
     @property
+    def launch_as_shell(self) -> pathlib.Path:
+        return self.build / "bin" / "launch_as_shell.exe"
+
+    @property
     def close_window(self) -> pathlib.Path:
         return self.build / "bin" / "close_window.exe"
 
@@ -74,4 +86,4 @@ class Layout:
     @property
     def scratch(self) -> pathlib.Path:
         """Transcripts, scripts and result files of the run, kept for a look afterwards."""
-        return self.build / "bench"
+        return self.build / self.scratch_name

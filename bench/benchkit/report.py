@@ -4,6 +4,9 @@ import statistics
 from typing import Callable, Optional
 
 MIB = 1024 * 1024
+# The line after which RESULTS.md holds findings written by hand (what each
+# cause measured apart came to): a new run of the bench keeps them.
+FINDINGS_MARKER = "<!-- Findings written by hand below this line; scripts/bench keeps them. -->"
 # Start-up and handoff against floors that load the host's libraries: what
 # is left is the host's own cost.
 FLOOR_RATIO_GOAL = 1.05
@@ -18,9 +21,8 @@ class Figure:
     baseline_samples: list
     digits: int
     goal: str
-    # Tells from (host, baseline) whether the goal is met; None where the
-    # figure is only reported.
-    meets_goal: Optional[Callable[[float, float], bool]]
+    # Tells whether the figure meets its goal; None where it is only reported.
+    meets_goal: Optional[Callable[["Figure"], bool]]
     # Whether the i-th host and baseline samples ran back to back (one round).
     paired: bool = True
 
@@ -32,11 +34,26 @@ class Figure:
     def baseline(self) -> float:
         return statistics.median(self.baseline_samples)
 
+    def round_ratios(self) -> Optional[list]:
+        """Returns each round's own ratio (host / baseline), or None where
+        the runs were not paired or a baseline sample is 0."""
+        if not self.paired or min(self.baseline_samples) <= 0:
+            return None
+        return [host / base for host, base in zip(self.host_samples, self.baseline_samples)]
+
     def ratio(self) -> Optional[float]:
+        """Returns the median of the rounds' own ratios where the runs were
+        paired: host and baseline of one round ran back to back, under the
+        same load, so a slow spell of the machine cancels out of their ratio
+        but not out of two medians of runs minutes apart. Otherwise the ratio
+        of the medians."""
+        ratios = self.round_ratios()
+        if ratios is not None:
+            return statistics.median(ratios)
         return self.host / self.baseline if self.baseline > 0 else None
 
     def met(self) -> Optional[bool]:
-        return None if self.meets_goal is None else self.meets_goal(self.host, self.baseline)
+        return None if self.meets_goal is None else self.meets_goal(self)
 
 
 def values(samples: list, field: str, scale: float = 1.0) -> list:
@@ -52,8 +69,8 @@ def figures(results: dict, idle_s: float) -> list:
     host_memory = [max(s["pagefileBytesAfterFrame"], s["pagefileBytesAfterCalls"]) / MIB for s in channel]
     floor_goal = f"ratio ≤ {FLOOR_RATIO_GOAL:.2f}"
 
-    def within_floor_goal(host, floor):
-        return host / floor <= FLOOR_RATIO_GOAL
+    def within_floor_goal(figure):
+        return figure.ratio() <= FLOOR_RATIO_GOAL
 
     return [
         Figure("1. start-up: launcher start to first frame, against the floor with the host's libraries, "
@@ -69,14 +86,23 @@ def figures(results: dict, idle_s: float) -> list:
         Figure("2. handoff: second launch, start to exit, against FindWindowW alone", "ms",
                values(handoff["host"], "exitMs"), values(handoff["baseline"], "exitMs"), 1,
                "report", None),
+        Figure("2. handoff as Explorer starts it (no standard handles), start to exit, against the floor "
+               "started so", "ms",
+               values(handoff["hostAsShell"], "exitMs"), values(handoff["floorAsShell"], "exitMs"), 1,
+               "report", None),
         Figure("3. channel round trip through Tavolinix.exe, isFullscreen", "ns/call",
                values(channel, "hostRoundTripMs", 1e6), values(channel, "standinRoundTripMs", 1e6), 0,
                "report", None),
         Figure("3. codec encode+decode of playSound, native", "ns/call",
                codec["codecNs"], codec["copyNs"], 0, "report", None, paired=False),
-        Figure(f"4. idle CPU over {idle_s:g} s after the first frame", "ms",
+        Figure(f"4. idle CPU over {idle_s:g} s after the first frame, against the floor with the engine and "
+               "view", "ms",
+               values(startup["host"], "idleCpuMs"), values(startup["floorIdle"], "idleCpuMs"), 2,
+               "host < 10 ms", lambda figure: figure.host < 10),
+        Figure(f"4. idle CPU over {idle_s:g} s after the first frame, against a window with system libraries "
+               "only", "ms",
                values(startup["host"], "idleCpuMs"), values(startup["baselineIdle"], "idleCpuMs"), 2,
-               "host < 10 ms", lambda host, base: host < 10),
+               "report", None),
         Figure(f"4. idle CPU from 1 s to {idle_s:g} s after the first frame", "ms",
                [s["idleCpuMs"] - s["idleCpuFirstSecondMs"] for s in startup["host"]],
                [s["idleCpuMs"] - s["idleCpuFirstSecondMs"] for s in startup["baselineIdle"]], 2,
@@ -105,18 +131,16 @@ def spread(rows: list) -> str:
         low, _, high = statistics.quantiles(samples, n=4)
         return f"{low:.{digits}f} – {high:.{digits}f}"
 
-    def paired_ratio(row) -> str:
-        # Host and baseline of one round ran back to back, under the same load.
-        if not row.paired or min(row.baseline_samples) <= 0:
-            return "–"
-        return f"{statistics.median(h / b for h, b in zip(row.host_samples, row.baseline_samples)):.2f}"
+    def ratio_spread(row) -> str:
+        ratios = row.round_ratios()
+        return "–" if ratios is None else middle_half(ratios, 2)
 
     lines = ["| figure | host, middle half of the runs | floor or baseline, middle half of the runs | "
-             "median of the rounds' own ratios | runs |",
-             "| --- | --- | --- | ---: | ---: |"]
+             "middle half of the rounds' own ratios | runs |",
+             "| --- | --- | --- | --- | ---: |"]
     for row in rows:
         lines.append(f"| {row.name} ({row.unit}) | {middle_half(row.host_samples, row.digits)} | "
-                     f"{middle_half(row.baseline_samples, row.digits)} | {paired_ratio(row)} | "
+                     f"{middle_half(row.baseline_samples, row.digits)} | {ratio_spread(row)} | "
                      f"{len(row.host_samples)} |")
     return "\n".join(lines)
 
@@ -128,7 +152,9 @@ def breakdown(results: dict) -> str:
     host, floor, base = startup["host"], startup["floor"], startup["baseline"]
     groups = [("system libraries the baseline imports too", loading["common"]),
               ("system libraries only the host imports", loading["hostOnly"]),
-              ("engine and plugin libraries", loading["shipped"])]
+              ("engine and plugin libraries", loading["shipped"]),
+              ("system libraries the host loads itself at start (the crash-dump writer's)",
+               loading["loadedAtStart"])]
     load = {name: statistics.median(run["loadMs"][name] for run in loading["runs"])
             for _, names in groups for name in names}
     standin_round_trip = median_of(channel, "standinRoundTripMs")
@@ -140,20 +166,22 @@ def breakdown(results: dict) -> str:
         return ", ".join(f"{name} {load[name]:.2f}" for name in names)
 
     return "\n".join([
-        "Start-up phases, medians (ms):",
+        "Start-up phases, medians (ms), by the engine stand-in's transcript where there is one:",
         "",
         "| phase | host | floor | baseline |",
         "| --- | ---: | ---: | ---: |",
-        "| launcher start to the program's first own code (host: the engine stand-in's library initialised; "
-        f"floor and baseline: wWinMain) | {median_of(host, 'toStandinLoadedMs'):.1f} | "
-        f"{median_of(floor, 'toEntryMs'):.1f} | {median_of(base, 'toEntryMs'):.1f} |",
-        "| then to `engine` (the other libraries' initialisation, the entry, COM, window class and "
-        f"window) | {median_of(host, 'loadedToEngineMs'):.1f} | | |",
-        f"| then to `view` | {median_of(host, 'engineToViewMs'):.1f} | | |",
-        "| then to the first frame (host: plugins, channel, the stand-in's first frame, window shown; "
-        "floor: from wWinMain, engine, view and first frame, window shown; baseline: first paint) | "
-        f"{median_of(host, 'viewToFrameMs'):.1f} | "
-        f"{median_of(floor, 'entryToPaintMs'):.1f} | {median_of(base, 'entryToPaintMs'):.1f} |",
+        "| launcher start to the engine stand-in's library initialised (host and floor; the baseline has none: "
+        f"to wWinMain) | {median_of(host, 'toStandinLoadedMs'):.1f} | {median_of(floor, 'toStandinLoadedMs'):.1f} | "
+        f"{median_of(base, 'toEntryMs'):.1f} |",
+        "| floor and baseline: launcher start to wWinMain (the host's is not timed: its libraries' initialisation "
+        f"runs before it) | | {median_of(floor, 'toEntryMs'):.1f} | {median_of(base, 'toEntryMs'):.1f} |",
+        "| then to `engine` (host: the other libraries' initialisation, the entry, single-instance lock, crash "
+        "handlers, COM, window class and window; floor: the same libraries, its window) | "
+        f"{median_of(host, 'loadedToEngineMs'):.1f} | {median_of(floor, 'loadedToEngineMs'):.1f} | |",
+        f"| then to `view` | {median_of(host, 'engineToViewMs'):.1f} | {median_of(floor, 'engineToViewMs'):.1f} | |",
+        "| then to the first frame (host: plugins, channel, the stand-in's first frame; floor: the first frame; "
+        f"baseline: from wWinMain to its first paint) | {median_of(host, 'viewToFrameMs'):.1f} | "
+        f"{median_of(floor, 'viewToFrameMs'):.1f} | {median_of(base, 'entryToPaintMs'):.1f} |",
         "",
         f"The stand-in writes {median_of(host, 'linesUpToFrame'):.0f} transcript lines up to the frame; one line "
         f"costs about what its round trip alone costs ({standin_round_trip:.2f} ms, figure 3's baseline), "
@@ -179,7 +207,11 @@ def breakdown(results: dict) -> str:
         f"{(median_of(channel, 'hostRoundTripMs') - standin_round_trip) * 1e6:.0f} ns.",
         "",
         f"Idle: of the host's idle CPU time, {median_of(host, 'idleCpuFirstSecondMs'):.2f} ms falls in the first "
-        f"second after the frame (baseline: {median_of(startup['baselineIdle'], 'idleCpuFirstSecondMs'):.2f} ms).",
+        f"second after the frame (floor: {median_of(startup['floorIdle'], 'idleCpuFirstSecondMs'):.2f} ms, "
+        f"baseline: {median_of(startup['baselineIdle'], 'idleCpuFirstSecondMs'):.2f} ms): "
+        f"{median_of(host, 'idleCpuFirstSecondMainThreadMs'):.2f} ms on its main thread, "
+        f"{median_of(host, 'idleCpuFirstSecondOtherThreadsMs'):.2f} ms on its other "
+        f"{median_of(host, 'threads') - 1:.0f} threads (Wine's and its own).",
         "",
         f"Memory: host {median_of(channel, 'pagefileBytesAfterFrame') / MIB:.1f} MiB right after the first frame, "
         f"{median_of(channel, 'pagefileBytesAfterCalls') / MIB:.1f} MiB after the calls; baseline "
@@ -239,7 +271,10 @@ def results_markdown(rows: dict, sizes: dict, results: dict, command: str, conte
         *compared,
         "## How each figure is measured",
         "",
-        "Each figure is the median of its runs; host, floor and baseline runs alternate. The floors import "
+        "Each figure is the median of its runs; host, floor and baseline runs alternate, and a ratio is the "
+        "median of the rounds' own ratios (host and floor of one round ran back to back, so a slow spell of the "
+        "shared machine cancels out of their ratio; the memory and codec ratios, whose runs are not paired, are "
+        "ratios of medians). The floors import "
         "the libraries the host ships (flutter_windows.dll and the twelve plugin libraries: one function of "
         "each referenced, none called) and run from a folder with copies of them, so that the loader maps and "
         "initialises the same libraries before their entry runs as for the host; their ratio is the host's "
@@ -256,15 +291,20 @@ def results_markdown(rows: dict, sizes: dict, results: dict, command: str, conte
         "2. One instance runs; from the start of a second `wine Tavolinix.exe` to its exit (it hands over and "
         "exits 0); floor: `floor_handoff.exe` (FindWindowW, SendAppLink, GetWindowPlacement, ShowWindow with "
         "the mapped show command, SetWindowPos, SetForegroundWindow, with the host's arguments; exit); "
-        "baseline: `baseline_findwindow.exe` (FindWindowW, exit).",
+        "baseline: `baseline_findwindow.exe` (FindWindowW, exit). Started as Explorer starts a program, without "
+        "standard handles (the host then opens its log to record its decision): host and floor each started by "
+        "`launch_as_shell.exe`, timed from its CreateProcessW to their exit. The programs run in the reverse "
+        "order in every other round.",
         "3. Through the executable: stand-in transcript time from a `script-error` line written in the same "
         "timer tick just before an `invoke app.tavolinix/window isFullscreen` to its `reply` line, median of "
         "the calls of a run; baseline: the same pair on a channel no handler serves (the stand-in's own "
         "part). Native: Google Benchmark, CPU time of encode+decode of `playSound` with "
         "`sounds/new_order.wav` per repetition; baseline: copying the same texts into a buffer and back out.",
         "4. CPU time of the host's Wine process (the sum of its threads' schedstat, ns resolution) over the "
-        "interval that starts when its `frame` line is seen, the stand-in's script without commands, so no timer; baseline: "
-        "`baseline_window.exe --stay-open` over the same interval after its first paint.",
+        "interval that starts when its `frame` line is seen, the stand-in's script without commands, so no timer; "
+        "floor: `floor_window.exe --stay-open` (the engine and its view, no host) over the same interval after "
+        "its window is shown at the first frame; baseline: `baseline_window.exe --stay-open` over the same "
+        "interval after its first paint.",
         "5. Host: the larger `pagefileBytes` of two `snapshot` lines (right after the first frame, and after "
         "the channel calls); baseline: PeakPagefileUsage at its first paint. Both come from "
         "GetProcessMemoryInfo; under Wine PagefileUsage is the process's private resident memory (RssAnon + "
@@ -277,3 +317,14 @@ def results_markdown(rows: dict, sizes: dict, results: dict, command: str, conte
         breakdown(results),
         "",
     ])
+
+
+def kept_findings(results_path) -> str:
+    """Returns the hand-written findings of the RESULTS.md at `results_path`
+    (from FINDINGS_MARKER on), or the bare marker when there are none."""
+    try:
+        text = results_path.read_text(encoding="utf-8")
+    except FileNotFoundError:
+        text = ""
+    at = text.find(FINDINGS_MARKER)
+    return "\n" + (text[at:] if at >= 0 else FINDINGS_MARKER + "\n")

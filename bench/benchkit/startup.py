@@ -5,15 +5,15 @@ libraries only) and floor_window.exe (imports the host's engine and plugin
 libraries, starts the engine and its view and exits once its window is shown
 at the first frame, timed like the host by the stand-in's `frame` line), then
 Tavolinix.exe without a script (first frame, then `idle_s` seconds of idle,
-then closed as a user would), then baseline_window.exe again kept open for the
-same idle time. Interleaving keeps a slow spell of the shared machine from
+then closed as a user would), then baseline_window.exe and floor_window.exe
+again, each kept open for the same idle time. Interleaving keeps a slow spell of the shared machine from
 landing on one side only.
 """
 import json
 import time
 
 from benchkit import transcript
-from benchkit.wine import BenchError, Launch, cpu_time_ns, thread_ids, windows_path
+from benchkit.wine import BenchError, Launch, cpu_time_by_thread_ns, thread_ids, windows_path
 
 # Generous: a first launch after a build may page in the libraries from disk.
 START_TIMEOUT_S = 60
@@ -54,15 +54,24 @@ def idle_cpu_ms(launch, idle_s: float) -> dict:
     if launch.name.lower() not in launch.command_line().lower():
         raise BenchError(f"pid {launch.pid} is not {launch.name}: {launch.command_line()!r}")
     threads_before = thread_ids(launch.pid)
-    start = cpu_time_ns(launch.pid)
+    start = cpu_time_by_thread_ns(launch.pid)
     time.sleep(1.0)
-    after_first_second = cpu_time_ns(launch.pid)
+    after_first_second = cpu_time_by_thread_ns(launch.pid)
     time.sleep(idle_s - 1.0)
-    end = cpu_time_ns(launch.pid)
+    end = cpu_time_by_thread_ns(launch.pid)
     if thread_ids(launch.pid) != threads_before:
         # A thread that ended took its CPU time with it: the figure would be low.
         raise BenchError(f"{launch.name} started or ended threads while idle")
-    return {"idleCpuMs": (end - start) / 1e6, "idleCpuFirstSecondMs": (after_first_second - start) / 1e6}
+    # Which thread spends the first second: the main thread's id is the
+    # process's (the Wine loader execs into the program); the others are
+    # Wine's and the program's own.
+    first_second = {task: (after_first_second.get(task, start[task]) - start[task]) / 1e6 for task in start}
+    main_thread = str(launch.pid)
+    return {"idleCpuMs": (sum(end.values()) - sum(start.values())) / 1e6,
+            "idleCpuFirstSecondMs": sum(first_second.values()),
+            "idleCpuFirstSecondMainThreadMs": first_second.get(main_thread, 0.0),
+            "idleCpuFirstSecondOtherThreadsMs": sum(ms for task, ms in first_second.items() if task != main_thread),
+            "threads": len(threads_before)}
 
 
 def window_sample(launch, line: dict, end_epoch_ms: float, shown_epoch_ms: float) -> dict:
@@ -102,8 +111,25 @@ def run_floor_startup(layout) -> dict:
         "TAVOLINIX_STANDIN_SCRIPT": windows_path(layout.plain_frame_script())})
     launch.expect_exit(0, START_TIMEOUT_S)
     line = read_result_line(result)
-    frame = transcript.first_line(transcript.read_lines(path), "frame")
-    return window_sample(launch, line, frame["epochMs"], line["shownEpochMs"])
+    sample = window_sample(launch, line, transcript.first_line(transcript.read_lines(path), "frame")["epochMs"],
+                           line["shownEpochMs"])
+    return {**sample, **standin_phases(launch, transcript.read_lines(path))}
+
+
+def standin_phases(launch, lines: list) -> dict:
+    """Returns the phases of a start-up by the engine stand-in's transcript:
+    to its library's initialisation, then to the engine's creation, to the
+    view's, and to the first frame."""
+    engine = transcript.first_line(lines, "engine")
+    view = transcript.first_line(lines, "view")
+    frame = transcript.first_line(lines, "frame")
+    return {
+        "toStandinLoadedMs": transcript.loaded_epoch_ms(frame) - launch.started_ms,
+        "loadedToEngineMs": engine["ms"],
+        "engineToViewMs": view["ms"] - engine["ms"],
+        "viewToFrameMs": frame["ms"] - view["ms"],
+        "linesUpToFrame": sum(1 for line in lines if line["ms"] <= frame["ms"]),
+    }
 
 
 def close_host(layout, host) -> None:
@@ -123,18 +149,8 @@ def run_host_startup_and_idle(layout, idle_s: float) -> dict:
         close_host(layout, host)
     finally:
         host.kill()
-    lines = transcript.read_lines(path)
-    engine = transcript.first_line(lines, "engine")
-    view = transcript.first_line(lines, "view")
-    return {
-        "startupMs": frame["epochMs"] - host.started_ms,
-        "toStandinLoadedMs": transcript.loaded_epoch_ms(frame) - host.started_ms,
-        "loadedToEngineMs": engine["ms"],
-        "engineToViewMs": view["ms"] - engine["ms"],
-        "viewToFrameMs": frame["ms"] - view["ms"],
-        "linesUpToFrame": sum(1 for line in lines if line["ms"] <= frame["ms"]),
-        **idle,
-    }
+    return {"startupMs": frame["epochMs"] - host.started_ms, **standin_phases(host, transcript.read_lines(path)),
+            **idle}
 
 
 def run_baseline_idle(layout, idle_s: float) -> dict:
@@ -151,16 +167,38 @@ def run_baseline_idle(layout, idle_s: float) -> dict:
     return idle
 
 
+def run_floor_idle(layout, idle_s: float) -> dict:
+    """Returns the idle CPU of floor_window.exe kept open after its first
+    frame: the engine stand-in and its view running, with no host."""
+    result = layout.scratch / "floor_window_idle.jsonl"
+    path = layout.scratch / "floor-idle-transcript.jsonl"
+    result.unlink(missing_ok=True)
+    path.unlink(missing_ok=True)
+    launch = Launch(layout.floor_window, ["--stay-open"], {
+        "TAVOLINIX_BENCH_RESULT": windows_path(result),
+        "TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path),
+        "TAVOLINIX_STANDIN_SCRIPT": windows_path(layout.plain_frame_script())})
+    try:
+        wait_for_result_line(result, launch, START_TIMEOUT_S)
+        idle = idle_cpu_ms(launch, idle_s)
+    finally:
+        # Nothing of the floor's is measured after this: no need to close it gently.
+        launch.kill()
+    return idle
+
+
 def measure(layout, runs: int, idle_s: float, log) -> dict:
-    """Returns the samples of every round: baseline, floor, host and idle baseline."""
-    samples = {"baseline": [], "floor": [], "host": [], "baselineIdle": []}
+    """Returns the samples of every round: baseline, floor, host, idle
+    baseline and idle floor."""
+    samples = {"baseline": [], "floor": [], "host": [], "baselineIdle": [], "floorIdle": []}
     for round_index in range(runs):
         samples["baseline"].append(run_window_startup(layout, layout.baseline_window))
         samples["floor"].append(run_floor_startup(layout))
         samples["host"].append(run_host_startup_and_idle(layout, idle_s))
         samples["baselineIdle"].append(run_baseline_idle(layout, idle_s))
+        samples["floorIdle"].append(run_floor_idle(layout, idle_s))
         log(f"start-up/idle round {round_index + 1}/{runs}: host "
             f"{samples['host'][-1]['startupMs']:.1f} ms, floor {samples['floor'][-1]['startupMs']:.1f} ms, "
             f"baseline {samples['baseline'][-1]['startupMs']:.1f} ms, "
-            f"idle CPU {samples['host'][-1]['idleCpuMs']:.2f} ms")
+            f"idle CPU {samples['host'][-1]['idleCpuMs']:.2f} ms, floor {samples['floorIdle'][-1]['idleCpuMs']:.2f} ms")
     return samples

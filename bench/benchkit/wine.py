@@ -4,8 +4,10 @@ the launcher's side, and reading a Wine process's CPU time from Linux.
 The environment follows scripts/lib/wine-env.sh; scripts/bench has exported
 DISPLAY and WINEPREFIX and keeps one wineserver running for the whole run.
 """
+import getpass
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
 import threading
@@ -36,6 +38,22 @@ def windows_path(path: pathlib.Path) -> str:
     if os.readlink(drive_z) != "/":
         raise BenchError(f"{drive_z} does not map the Unix root")
     return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
+
+
+def user_state_folder() -> pathlib.Path:
+    """Returns %LOCALAPPDATA%\\Tavolinix of the prefix's user (Wine names the
+    user after the Unix one): the log and the crash dumps every instance
+    shares."""
+    local = pathlib.Path(os.environ["WINEPREFIX"]) / "drive_c" / "users" / getpass.getuser() / "AppData" / "Local"
+    if not local.is_dir():
+        raise BenchError(f"no local application data folder at {local}")
+    return local / "Tavolinix"
+
+
+def clean_user_state() -> None:
+    """Removes what an earlier run left for the next: the log (its size decides
+    a rotation) and the crash dumps (pruned at each start)."""
+    shutil.rmtree(user_state_folder(), ignore_errors=True)
 
 
 def epoch_ms() -> float:
@@ -115,21 +133,22 @@ class Launch:
             return ""
 
 
-def cpu_time_ns(pid: int) -> int:
-    """Returns the CPU time (user + system) of every live thread of `pid`, in ns.
+def cpu_time_by_thread_ns(pid: int) -> dict:
+    """Returns the CPU time (user + system) of each live thread of `pid`, in
+    ns, by thread id.
 
     /proc/PID/stat counts whole clock ticks (10 ms), as coarse as the idle goal
     itself; each thread's schedstat counts nanoseconds. A thread that ends
     between two samples takes its time with it, so a caller compares the sets
     of threads too (`thread_ids`).
     """
-    total = 0
+    times = {}
     for task in thread_ids(pid):
         try:
-            total += int(pathlib.Path(f"/proc/{pid}/task/{task}/schedstat").read_text().split()[0])
+            times[task] = int(pathlib.Path(f"/proc/{pid}/task/{task}/schedstat").read_text().split()[0])
         except (OSError, IndexError, ValueError):
             continue  # ended just now
-    return total
+    return times
 
 
 def thread_ids(pid: int) -> set:
