@@ -4,8 +4,9 @@
 // to bench/RESULTS.md); start it with standard error going to a file, as a
 // harness starts the host, so that the runtime's own path is measured too.
 //
-// Each repetition times kLinesPerRepetition lines of every layer in turn, so
-// that a busy machine slows all layers of a repetition alike; the table shows
+// Each repetition times kLinesPerRepetition lines of every layer in turn
+// (starting with another layer each time), so that a busy machine slows all
+// layers of a repetition alike; the table shows
 // each layer's median time per line and the median of its per-repetition
 // ratio to the bare WriteFile. The log's folder is a fresh one under the
 // temporary folder (LOCALAPPDATA is pointed there before the log opens).
@@ -110,7 +111,9 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   static tavolinix::HostLog log;  // lives on after wmain, as the host's does
-  log.Open(/*engineRuns=*/false, "log_line_cost: start");
+  // As the running instance opens it: the standard handles get the pipe
+  // (the engine stand-in beside this program takes the resync).
+  log.Open(/*engineRuns=*/true, "log_line_cost: start");
   if (!log.IsOpen()) return kExitSetupFailed;
   const tavolinix::LogFile& logFile = log.File();
   const HANDLE file = logFile.Handle();
@@ -167,14 +170,18 @@ int wmain(int argc, wchar_t** argv) {
   };
 
   for (int repetition = 0; repetition < repetitions; ++repetition) {
-    double bareNs = 0;
-    for (Layer& layer : layers) {
+    // Each repetition starts with another layer, so that no layer always
+    // runs first (on a cold cache) or right after the costly drain.
+    std::vector<double> ns(layers.size());
+    for (std::size_t step = 0; step < layers.size(); ++step) {
+      const std::size_t index = (step + static_cast<std::size_t>(repetition)) % layers.size();
       const bench::Stopwatch watch;
-      layer.run();
-      const double ns = watch.ElapsedMilliseconds() * 1e6 / kLinesPerRepetition;
-      if (&layer == &layers.front()) bareNs = ns;
-      layer.nsPerLine.push_back(ns);
-      layer.ratios.push_back(ns / bareNs);
+      layers[index].run();
+      ns[index] = watch.ElapsedMilliseconds() * 1e6 / kLinesPerRepetition;
+    }
+    for (std::size_t index = 0; index < layers.size(); ++index) {
+      layers[index].nsPerLine.push_back(ns[index]);
+      layers[index].ratios.push_back(ns[index] / ns.front());
     }
   }
 

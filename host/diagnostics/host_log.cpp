@@ -22,6 +22,17 @@ void FlushStandardOutputAtExit() {
   if (pipeFlushedAtExit != nullptr) (void)pipeFlushedAtExit->Flush(kExitFlushBoundMs);
 }
 
+// Returns a duplicate of `file` that is never closed (null on failure): a
+// standard handle must stay valid for the life of the process.
+HANDLE DuplicateForTheProcessLife(HANDLE file) {
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return duplicate;
+}
+
 }  // namespace
 
 bool OutputGoesNowhere(bool hasConsole) { return !hasConsole && !StandardErrorIsUsable(); }
@@ -30,6 +41,15 @@ void HostLog::Open(bool engineRuns, const std::string& firstRecord) {
   const std::wstring folder = DiagnosticsFolder(L"logs");
   if (folder.empty() || !file.Open(folder, firstRecord.c_str())) return;
   PointLineBuffersAt(file.Handle());
+  if (!engineRuns) {
+    // A launch that ends without starting never rotates its file (only the
+    // running instance checks it), so the standard handles get a duplicate
+    // of it that is never closed: no pipe and no thread on the handoff's
+    // fast path.
+    PointStandardOutputAt(DuplicateForTheProcessLife(file.Handle()), /*resyncEngine=*/false);
+    standardHandlesHoldTheFile = true;
+    return;
+  }
   standardOutput = StandardOutputPipe::Start(file.Handle());
   if (standardOutput == nullptr) {
     (void)file.Record(("log: the standard handles' pipe could not be made (error " +
@@ -38,7 +58,7 @@ void HostLog::Open(bool engineRuns, const std::string& firstRecord) {
                           .c_str());
     return;
   }
-  PointStandardOutputAt(standardOutput->WriteEnd(), engineRuns);
+  PointStandardOutputAt(standardOutput->WriteEnd(), /*resyncEngine=*/true);
   pipeFlushedAtExit = standardOutput;
   static const bool flushedAtExit = std::atexit(&FlushStandardOutputAtExit) == 0;
   (void)flushedAtExit;  // without it output of the last moments may be lost
@@ -50,7 +70,8 @@ void HostLog::Record(const std::string& text) {
 }
 
 void HostLog::KeepOutputBounded() {
-  if (!file.IsOpen()) return;
+  // The standard handles hold this very file: it stays.
+  if (!file.IsOpen() || standardHandlesHoldTheFile) return;
   UniqueKernelHandle replaced = file.RotateIfFull();
   if (!replaced) replaced = file.FollowIfMoved();
   if (!replaced) return;

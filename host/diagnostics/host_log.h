@@ -20,11 +20,13 @@ class HostLog {
   HostLog& operator=(const HostLog&) = delete;
 
   // Opens the log, recording `firstRecord`, and points standard output and
-  // error at it, the engine's too when `engineRuns`: the C++ streams write
-  // their lines straight into the file, everything else goes through the
-  // standard handles' pipe. Call it only when OutputGoesNowhere, at most
-  // once per process. A log that cannot be created or written leaves the
-  // process exactly as without one.
+  // error at it. The C++ streams write their lines straight into the file.
+  // With `engineRuns` (the running instance, whose log rotates under it)
+  // the standard handles and the C streams get the pipe, the engine's
+  // runtime too; otherwise (a launch that ends without starting, which
+  // never rotates) a duplicate of the file that is never closed. Call it
+  // only when OutputGoesNowhere, once per process. A log that cannot be
+  // created or written leaves the process exactly as without one.
   void Open(bool engineRuns, const std::string& firstRecord);
 
   bool IsOpen() const { return file.IsOpen(); }
@@ -39,7 +41,8 @@ class HostLog {
   // next call does it), or follows tavolinix.log when another launch rotated
   // this process's file away, and points every output at the new file
   // before the old handle closes. Nothing without a log. Call it from time
-  // to time on the thread that opened the log (LogCheckTimer).
+  // to time on the thread that opened the log (LogCheckTimer), in the
+  // running instance only: nothing in a log opened without `engineRuns`.
   void KeepOutputBounded();
 
   // Returns once what was written to the standard handles so far is in the
@@ -49,8 +52,11 @@ class HostLog {
  private:
   LogFile file;
   // Where the standard handles point for the rest of the process; null
-  // without a log, or when the pipe could not be made.
+  // without a log, without `engineRuns`, or when the pipe could not be made.
   StandardOutputPipe* standardOutput = nullptr;
+  // Whether the standard handles hold a duplicate of `file` (a log opened
+  // without `engineRuns`), which must then never rotate away.
+  bool standardHandlesHoldTheFile = false;
 };
 
 // Returns true when the process has neither a console nor a usable standard

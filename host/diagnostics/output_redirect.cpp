@@ -49,12 +49,16 @@ UniqueKernelHandle Duplicate(HANDLE handle) {
 // runtime closes what the descriptor held before.
 void PointStreamAt(FILE* stream, int descriptor, HANDLE handle) {
   const InvalidParameterGuard guard;
-  // A stream without a descriptor (-1, or -2 under the UCRT: a GUI program
-  // started without standard handles) is first reopened on NUL to get one,
-  // which the duplicate then replaces. freopen_s, not freopen: the same on
-  // both runtimes, and not deprecated under Visual Studio.
+  // The stream is first reopened on NUL, whatever its state, and the
+  // duplicate then replaces the descriptor it got: a stream without a
+  // descriptor (-1, or -2 under the UCRT: a GUI program started without
+  // standard handles) gets one, and a stream that a failed reopen left
+  // closed comes back (the engine's resync reopens the streams of a shared
+  // runtime on the console, and with no console that reopen closes them).
+  // freopen_s, not freopen: the same on both runtimes, and not deprecated
+  // under Visual Studio.
   FILE* reopened = nullptr;
-  if (_fileno(stream) < 0 && freopen_s(&reopened, "NUL", "wb", stream) != 0) return;
+  if (freopen_s(&reopened, "NUL", "wb", stream) != 0) return;
   UniqueKernelHandle duplicate = Duplicate(handle);
   if (!duplicate) return;
   const int fileDescriptor = _open_osfhandle(reinterpret_cast<intptr_t>(duplicate.Get()), _O_WRONLY | _O_BINARY);

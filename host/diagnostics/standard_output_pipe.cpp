@@ -84,9 +84,9 @@ DWORD WINAPI StandardOutputPipe::DrainThread(void* pipe) {
 void StandardOutputPipe::Drain() {
   bool flushWanted = false;
   for (;;) {
+    // ReadFile resets readDone as it starts the read.
     OVERLAPPED read{};
     read.hEvent = readDone.Get();
-    (void)ResetEvent(readDone.Get());
     if (!ReadFile(readEnd.Get(), chunk, sizeof chunk, nullptr, &read) && GetLastError() != ERROR_IO_PENDING) {
       return;  // the pipe broke: the write end is never closed, so this is no log to keep
     }

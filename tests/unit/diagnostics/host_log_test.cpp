@@ -171,7 +171,7 @@ Observed RotateAHundredTimes(const std::wstring& logs) {
   Observed observed;
   const SavedOutputs saved;
   HostLog log;
-  log.Open(/*engineRuns=*/false, "first");
+  log.Open(/*engineRuns=*/true, "first");
   observed.opened = log.IsOpen();
   if (!observed.opened) return observed;
   observed.standardBefore = GetStdHandle(STD_ERROR_HANDLE);
