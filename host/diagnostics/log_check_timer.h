@@ -8,10 +8,12 @@
 
 namespace tavolinix {
 
-// How often the running instance checks its log. The engine and the
-// channels write without going through the host, so only a look from time to
-// time bounds the file: at most the rotation size plus what they write in one
-// interval. Each look is two calls on file metadata.
+// How often the running instance checks its log. No line pays for the size
+// and the file's name: the engine and the channels write without a check, so
+// only a look from time to time bounds the file (at most the rotation size
+// plus what they write in one interval) and follows another launch's
+// rotation (until then, lines go to tavolinix.1.log). Each look is a size
+// query, an open of tavolinix.log and a comparison of file IDs.
 inline constexpr UINT kLogCheckIntervalMs = 30000;
 
 // While it lives, calls `log.KeepOutputBounded()` every kLogCheckIntervalMs

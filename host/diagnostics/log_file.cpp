@@ -13,9 +13,13 @@ namespace {
 // Serializes rotation among the processes that share the log, so that two
 // launches past the size do not rotate twice.
 constexpr wchar_t kRotationLockName[] = L"Tavolinix_LogRotation_{6A0D3C1E-5B7F-4E2A-9C8D-1F2E3A4B5C6D}";
-// A rotation takes milliseconds; a lock held longer belongs to a stuck
-// process, and the log goes on unrotated rather than wait for it.
+// A launch that opens the log waits this long for another process's
+// rotation: it takes milliseconds, and a lock held longer belongs to a stuck
+// process, so the log goes on unrotated rather than wait for it. A running
+// instance's check does not wait at all (kRotationLockNoWait): whoever holds
+// the lock is rotating right now, and the check after it follows the result.
 constexpr DWORD kRotationLockWaitMs = 2000;
+constexpr DWORD kRotationLockNoWait = 0;
 // Long enough for a path and a reason; longer records are cut.
 constexpr std::size_t kMaxLineBytes = 1024;
 
@@ -60,7 +64,7 @@ LogTime Now() {
 
 bool LogFile::Open(const std::wstring& logFolder, const char* firstRecord) {
   folder = logFolder;
-  RotateSharedFileIfFull();
+  RotateSharedFileIfFull(kRotationLockWaitMs);
   file = OpenForAppending(KeptFile(0));
   if (!file) return false;
   if (!Record(firstRecord)) {
@@ -84,7 +88,7 @@ UniqueKernelHandle LogFile::RotateIfFull() {
   if (!file || !GetFileSizeEx(file.Get(), &size) || static_cast<std::uint64_t>(size.QuadPart) < kLogRotationBytes) {
     return UniqueKernelHandle();
   }
-  RotateSharedFileIfFull();
+  RotateSharedFileIfFull(kRotationLockNoWait);
   return TakeCurrentFile();
 }
 
@@ -103,11 +107,11 @@ std::wstring LogFile::KeptFile(int index) const {
   return folder + L"\\tavolinix" + (index == 0 ? std::wstring() : L"." + std::to_wstring(index)) + L".log";
 }
 
-void LogFile::RotateSharedFileIfFull() {
+void LogFile::RotateSharedFileIfFull(DWORD lockWaitMs) {
   NamedMutexLock lock(kRotationLockName);
   // Another process may have rotated meanwhile: look at the name, not the
   // handle. An abandoned lock is a process that died mid-rotation: taken over.
-  if (!lock.TryAcquire(kRotationLockWaitMs) || SizeOf(KeptFile(0)) < kLogRotationBytes) return;
+  if (!lock.TryAcquire(lockWaitMs) || SizeOf(KeptFile(0)) < kLogRotationBytes) return;
   const DWORD refusal = Rotate();
   if (refusal == 0) return;
   if (file) {

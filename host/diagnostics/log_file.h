@@ -12,8 +12,8 @@
 
 namespace tavolinix {
 
-// Past this size the log is rotated when a process opens it or records a
-// line: tavolinix.log becomes tavolinix.1.log, and so on.
+// Past this size the log is rotated when a process opens it or a running
+// instance checks it: tavolinix.log becomes tavolinix.1.log, and so on.
 inline constexpr std::uint64_t kLogRotationBytes = 1024 * 1024;
 // tavolinix.log and tavolinix.1.log to tavolinix.4.log: at most about five
 // times the rotation size on the till's disk.
@@ -43,10 +43,13 @@ class LogFile {
   bool Record(const char* text) const;
 
   // Rotates when the file has passed the size, as a launch does, and goes on
-  // in a fresh tavolinix.log. Returns the handle it replaced (null when it
-  // kept its file): the caller points every output that copied the old
-  // handle at Handle() before it lets the old one close. Call it only where
-  // the heap is sound (it allocates); a failure leaves everything as it is.
+  // in a fresh tavolinix.log. Never waits for the processes' rotation lock:
+  // when another process holds it, the file is left as it is (that process
+  // rotates it; FollowIfMoved then follows). Returns the handle it replaced
+  // (null when it kept its file): the caller points every output that
+  // copied the old handle at Handle() before it lets the old one close. Call
+  // it only where the heap is sound (it allocates); a failure leaves
+  // everything as it is.
   UniqueKernelHandle RotateIfFull();
 
   // Reopens tavolinix.log when the handle no longer refers to it (another
@@ -61,8 +64,8 @@ class LogFile {
   // error of the first rename that was refused (0: none).
   DWORD Rotate() const;
   // Rotates under the processes' shared lock when tavolinix.log is (still)
-  // past the size.
-  void RotateSharedFileIfFull();
+  // past the size, waiting at most `lockWaitMs` for the lock.
+  void RotateSharedFileIfFull(DWORD lockWaitMs);
   // Opens tavolinix.log and takes it in place of the current handle, unless
   // it is the same file; returns the replaced handle.
   UniqueKernelHandle TakeCurrentFile();

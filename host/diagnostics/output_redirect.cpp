@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <utility>
 
 #include "host/common/invalid_parameter_guard.h"
 #include "host/common/unique_handle.h"
@@ -35,18 +34,10 @@ void WritePartialLines() {
   ErrorBuffer().WritePartialLine();
 }
 
-// The process's own duplicate of the file that the Win32 standard handles
-// hold: the caller's handle may be closed (a log rotates) without the
-// standard handles ever holding a closed value.
-UniqueKernelHandle& StandardHandleFile() {
-  static UniqueKernelHandle file;
-  return file;
-}
-
-// Returns a duplicate of `file` owned by the caller; null on failure.
-UniqueKernelHandle Duplicate(HANDLE file) {
+// Returns a duplicate of `handle` owned by the caller; null on failure.
+UniqueKernelHandle Duplicate(HANDLE handle) {
   HANDLE duplicate = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &duplicate, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
     return UniqueKernelHandle();
   }
@@ -54,20 +45,23 @@ UniqueKernelHandle Duplicate(HANDLE file) {
 }
 
 // Points the runtime's descriptor `descriptor` (and `stream`'s own, when it
-// differs) at a duplicate of `file` of the runtime's own, unbuffered. The
+// differs) at a duplicate of `handle` of the runtime's own, unbuffered. The
 // runtime closes what the descriptor held before.
-void PointStreamAt(FILE* stream, int descriptor, HANDLE file) {
+void PointStreamAt(FILE* stream, int descriptor, HANDLE handle) {
   const InvalidParameterGuard guard;
-  // A stream without a descriptor (-1, or -2 under the UCRT: a GUI program
-  // started without standard handles) is first reopened on NUL to get one,
-  // which the duplicate then replaces. freopen_s, not freopen: the same on
-  // both runtimes, and not deprecated under Visual Studio.
+  // The stream is first reopened on NUL, whatever its state, and the
+  // duplicate then replaces the descriptor it got: a stream without a
+  // descriptor (-1, or -2 under the UCRT: a GUI program started without
+  // standard handles) gets one, and a stream that a failed reopen left
+  // closed comes back (the engine's resync reopens the streams of a shared
+  // runtime on the console, and with no console that reopen closes them).
+  // freopen_s, not freopen: the same on both runtimes, and not deprecated
+  // under Visual Studio.
   FILE* reopened = nullptr;
-  if (_fileno(stream) < 0 && freopen_s(&reopened, "NUL", "wb", stream) != 0) return;
-  UniqueKernelHandle duplicate = Duplicate(file);
+  if (freopen_s(&reopened, "NUL", "wb", stream) != 0) return;
+  UniqueKernelHandle duplicate = Duplicate(handle);
   if (!duplicate) return;
-  const int fileDescriptor =
-      _open_osfhandle(reinterpret_cast<intptr_t>(duplicate.Get()), _O_WRONLY | _O_APPEND | _O_BINARY);
+  const int fileDescriptor = _open_osfhandle(reinterpret_cast<intptr_t>(duplicate.Get()), _O_WRONLY | _O_BINARY);
   if (fileDescriptor < 0) return;
   (void)duplicate.Detach();  // the descriptor owns it now
   // _dup2 is only ever given valid descriptors.
@@ -89,19 +83,10 @@ bool StandardErrorIsUsable() {
   return GetFileType(error) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
 }
 
-void RedirectStandardOutputTo(HANDLE file, bool resyncEngine) {
-  static const bool partialLinesAtExit = std::atexit(&WritePartialLines) == 0;
-  (void)partialLinesAtExit;  // without it only an unended last line is lost
-
-  // 1. The Win32 standard handles, where the engine's runtime looks. The
-  //    duplicate they held before goes only at the end, after everything
-  //    that may still copy it has been pointed elsewhere.
-  UniqueKernelHandle standardFile = Duplicate(file);
-  if (!standardFile) return;
-  (void)SetStdHandle(STD_OUTPUT_HANDLE, standardFile.Get());
-  (void)SetStdHandle(STD_ERROR_HANDLE, standardFile.Get());
-  UniqueKernelHandle previousStandardFile = std::move(StandardHandleFile());
-  StandardHandleFile() = std::move(standardFile);
+void PointStandardOutputAt(HANDLE handle, bool resyncEngine) {
+  // 1. The Win32 standard handles, where the engine's runtime looks.
+  (void)SetStdHandle(STD_OUTPUT_HANDLE, handle);
+  (void)SetStdHandle(STD_ERROR_HANDLE, handle);
 
   // 2. The engine's runtime. NOTE: this comes before the host's own runtime
   //    on purpose: built with Visual Studio (/MD), the host, the plugins and
@@ -112,16 +97,28 @@ void RedirectStandardOutputTo(HANDLE file, bool resyncEngine) {
   //    has already read the standard handles set above.
   if (resyncEngine) FlutterDesktopResyncOutputStreams();
 
-  // 3. The host's runtime: its descriptors and C streams, then the C++
-  //    streams' own buffers, each with a handle of its own.
-  PointStreamAt(stdout, 1, file);
-  PointStreamAt(stderr, 2, file);
+  // 3. The host's runtime: its descriptors and C streams.
+  PointStreamAt(stdout, 1, handle);
+  PointStreamAt(stderr, 2, handle);
+
+  // 4. The standard handles again. NOTE: a runtime that replaces descriptor
+  //    1 or 2 sets the standard handle to its own new handle (msvcrt under
+  //    Wine always, Windows' runtimes in console programs), the engine's
+  //    resync included, and closes that handle at its next replacement: the
+  //    standard handles get `handle` last, so that they never hold a value
+  //    a runtime owns.
+  (void)SetStdHandle(STD_OUTPUT_HANDLE, handle);
+  (void)SetStdHandle(STD_ERROR_HANDLE, handle);
+}
+
+void PointLineBuffersAt(HANDLE file) {
+  static const bool partialLinesAtExit = std::atexit(&WritePartialLines) == 0;
+  (void)partialLinesAtExit;  // without it only an unended last line is lost
   (void)OutputBuffer().Target(file);
   (void)ErrorBuffer().Target(file);
   (void)std::cout.rdbuf(&OutputBuffer());
   (void)std::cerr.rdbuf(&ErrorBuffer());
   (void)std::clog.rdbuf(&ErrorBuffer());
-  // 4. previousStandardFile closes here: nothing holds its value any more.
 }
 
 }  // namespace tavolinix

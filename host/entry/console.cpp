@@ -8,6 +8,7 @@
 #include <ios>
 
 #include "host/common/invalid_parameter_guard.h"
+#include "host/common/unique_handle.h"
 #include "host/engine/flutter_desktop_api.h"
 
 namespace tavolinix {
@@ -40,20 +41,46 @@ bool StreamIsValid(FILE* stream) {
   return handle != -1 && handle != -2;
 }
 
-// Reopens `stream` on the console when it is not valid, and points the Win32
-// standard handle at the same place, where the engine's resync looks.
-void ReopenOnConsoleIfInvalid(FILE* stream, int descriptor, DWORD standardHandle) {
-  if (StreamIsValid(stream)) return;
-  RedirectToConsole(stream, descriptor);
-  if (StreamIsValid(stream)) {
-    (void)SetStdHandle(standardHandle, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
-  }
+// Returns a handle of the process's own on its console's screen buffer,
+// opened on first use and never closed; null when there is none. NOTE: a
+// standard handle must stay valid for the life of the process (a module may
+// have copied it), so it never keeps a handle the runtime owns: the runtime
+// closes that one as soon as the stream is reopened or its descriptor
+// replaced, and Windows hands the value to the next object opened.
+HANDLE ConsoleOutput() {
+  static const HANDLE output =
+      NullIfInvalid(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return output;
 }
 
-void ReopenInvalidStreamsOnConsole() {
-  ReopenOnConsoleIfInvalid(stdout, 1, STD_OUTPUT_HANDLE);
-  ReopenOnConsoleIfInvalid(stderr, 2, STD_ERROR_HANDLE);
+// The standard handles that this process points at its console.
+struct ConsoleStandardHandles {
+  bool output = false;
+  bool error = false;
+};
+
+// Points the chosen Win32 standard handles at the process's own console
+// handle, where the engine's resync looks. NOTE: this comes after every
+// reopening of the runtime's streams: a runtime that replaces descriptor 1
+// or 2 sets the standard handle to its own new handle (msvcrt under Wine
+// always, Windows' runtimes in console programs), which is the one to undo.
+void PointAtConsole(ConsoleStandardHandles chosen) {
+  const HANDLE console = ConsoleOutput();
+  if (console == nullptr) return;
+  if (chosen.output) (void)SetStdHandle(STD_OUTPUT_HANDLE, console);
+  if (chosen.error) (void)SetStdHandle(STD_ERROR_HANDLE, console);
+}
+
+// Reopens the streams that are not valid on the console; returns which.
+ConsoleStandardHandles ReopenInvalidStreamsOnConsole() {
+  ConsoleStandardHandles reopened;
+  reopened.output = !StreamIsValid(stdout);
+  if (reopened.output) RedirectToConsole(stdout, 1);
+  reopened.error = !StreamIsValid(stderr);
+  if (reopened.error) RedirectToConsole(stderr, 2);
   (void)std::ios_base::sync_with_stdio(true);
+  return reopened;
 }
 
 }  // namespace
@@ -61,15 +88,18 @@ void ReopenInvalidStreamsOnConsole() {
 // NOTE: built with Visual Studio (/MD), the host, the plugins and the engine
 // may share one C runtime, and the engine's resync then works on the very
 // streams the host just pointed. The engine reads the Win32 standard handles,
-// which the host's reopening sets, so it has to run after it here; the host
+// which the host points first, so it has to run after it here; the host
 // therefore looks at its streams again after the resync (re-pointing after
 // it): whatever the resync left invalid is reopened once more, and what it
-// pointed at the console stays.
+// pointed at the console stays. The standard handles get their final value
+// last of all.
 bool AttachToParentConsole() {
   if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-  ReopenInvalidStreamsOnConsole();
+  const ConsoleStandardHandles first = ReopenInvalidStreamsOnConsole();
+  PointAtConsole(first);
   FlutterDesktopResyncOutputStreams();
-  ReopenInvalidStreamsOnConsole();
+  const ConsoleStandardHandles again = ReopenInvalidStreamsOnConsole();
+  PointAtConsole({first.output || again.output, first.error || again.error});
   return true;
 }
 
@@ -83,6 +113,7 @@ void AttachOrCreateConsole() {
   RedirectToConsole(stdout, 1);
   RedirectToConsole(stderr, 2);
   (void)std::ios_base::sync_with_stdio(true);
+  PointAtConsole({true, true});
 }
 
 }  // namespace tavolinix

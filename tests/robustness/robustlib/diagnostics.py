@@ -254,8 +254,8 @@ def crash(context, data, folder, deadline) -> list:
 
 def refused_rotation(context, data, folder, deadline) -> list:
     """A viewer holds a full tavolinix.log without FILE_SHARE_DELETE: the
-    rotation at start is refused (and recorded once, with its error), every
-    later record retries it, and every line of the run (records, the
+    rotation at start is refused (and recorded once, with its error), the
+    running instance's check retries it, and every line of the run (records, the
     channel's and the engine's messages) is in a tavolinix*.log and in no
     other file the run created."""
     logs = app_folder(context) / "logs"
