@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "host/common/crash_codes.h"
-#include "host/common/user_object_security.h"
 #include "host/common/watchdog_names.h"
 #include "host/common/watchdog_protocol.h"
 #include "watchdog/attention_window.h"
@@ -46,8 +45,9 @@ Watchdog::Watchdog(HINSTANCE instance, const WatchdogSettings& watchdogSettings)
              static_cast<std::uint64_t>(watchdogSettings.restartWindowMinutes) * 60 * kTicksPerSecond) {}
 
 bool Watchdog::Create() {
-  UserObjectSecurity security;
-  hungOrRestarting.Reset(CreateEventW(security.Attributes(), TRUE, FALSE, kHungOrRestartingEventName));
+  // The default access list: the user's own launches, elevated or not (an
+  // elevated token carries the same user), may read it.
+  hungOrRestarting.Reset(CreateEventW(nullptr, TRUE, FALSE, kHungOrRestartingEventName));
   if (!hungOrRestarting) return false;
   // A watchdog before this one may have died with the event set.
   (void)ResetEvent(hungOrRestarting.Get());
@@ -215,6 +215,9 @@ void Watchdog::TakeOnReadyInstance() {
 }
 
 void Watchdog::ProbeForHang(std::uint64_t now) {
+  // NOTE: an ending window's thread answers every probe still on its way;
+  // that is no recovery.
+  if (WaitForSingleObject(watched->Process(), 0) != WAIT_TIMEOUT) return;
   const std::uint64_t unanswered = probe.UnansweredFor(now) / kTicksPerSecond;
   if (hangDumped && unanswered == 0) {
     RecordWatchdogLine("Tavolinix (pid " + std::to_string(watched->ProcessId()) + ") responds again after " +
