@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "host/common/crash_codes.h"
-#include "host/common/user_object_security.h"
 #include "host/common/watchdog_names.h"
 #include "host/common/watchdog_protocol.h"
 #include "watchdog/attention_window.h"
@@ -46,8 +45,9 @@ Watchdog::Watchdog(HINSTANCE instance, const WatchdogSettings& watchdogSettings)
              static_cast<std::uint64_t>(watchdogSettings.restartWindowMinutes) * 60 * kTicksPerSecond) {}
 
 bool Watchdog::Create() {
-  UserObjectSecurity security;
-  hungOrRestarting.Reset(CreateEventW(security.Attributes(), TRUE, FALSE, kHungOrRestartingEventName));
+  // The default access list: the user's own launches, elevated or not (an
+  // elevated token carries the same user), may read it.
+  hungOrRestarting.Reset(CreateEventW(nullptr, TRUE, FALSE, kHungOrRestartingEventName));
   if (!hungOrRestarting) return false;
   // A watchdog before this one may have died with the event set.
   (void)ResetEvent(hungOrRestarting.Get());
@@ -79,7 +79,6 @@ int Watchdog::Run() {
       waits.push_back(watched->Process());
       if (watched->CrashRecorded() != nullptr && !crashHandled) waits.push_back(watched->CrashRecorded());
     }
-    if (startedProcess) waits.push_back(startedProcess.Get());
     for (const UniqueKernelHandle& installer : standDowns) waits.push_back(installer.Get());
     const DWORD count = static_cast<DWORD>(waits.size());
     const DWORD result =
@@ -99,8 +98,6 @@ int Watchdog::Run() {
       OnInstanceEnded();
     } else if (watched && signalled == watched->CrashRecorded()) {
       OnCrashRecorded();
-    } else if (signalled == startedProcess.Get()) {
-      OnStartedProcessEnded();
     } else {
       standDowns.erase(std::remove_if(standDowns.begin(), standDowns.end(),
                                       [signalled](const UniqueKernelHandle& h) { return h.Get() == signalled; }),
@@ -179,7 +176,12 @@ LRESULT Watchdog::HandleMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
 
 void Watchdog::OnTick() {
   if (!watched) TakeOnReadyInstance();
-  if (watched && !sessionAway) ProbeForHang(UnbiasedNow());
+  if (watched && !watched->Ready() && watched->BecomeReady()) {
+    // The instance started here is ready: launches may hand over again.
+    probe.StartAfresh();
+    PublishHungOrRestarting(false);
+  }
+  if (watched && watched->Ready() && !sessionAway) ProbeForHang(UnbiasedNow());
   RestartIfAllowed();
   idleSeconds = Idle() ? idleSeconds + 1 : 0;
   if (idleSeconds > kIdleSecondsBeforeExit) (void)DestroyWindow(window);
@@ -190,31 +192,32 @@ void Watchdog::TakeOnReadyInstance() {
   if (ready == nullptr) return;
   std::unique_ptr<WatchedInstance> instance = WatchedInstance::TakeOn(ready);
   if (!instance) return;  // an elevated instance: not this watchdog's
-  const DWORD startedId = startedProcessId;
-  if (startedProcess && instance->ProcessId() != startedId) {
-    // Another launch won the race with this start, which then hands over:
-    // the start recorded for it stands for the one that won.
-  } else if (!startedProcess) {
-    budget.RecordStart(UnbiasedNow());  // a start by someone else: the first counts
+  // A start by someone else: the first counts, and after a start of the
+  // watchdog's own that handed over to it (its start was taken back), this
+  // one stands for it.
+  const std::uint64_t now = UnbiasedNow();
+  if (attentionWindow != nullptr) {
+    (void)DestroyWindow(attentionWindow);  // someone started Tavolinix: nothing needs attention
+    budget.Clear();
   }
-  startedProcess.Reset();
-  startedProcessId = 0;
+  budget.RecordStart(now);
+  Watch(std::move(instance));
+  PublishHungOrRestarting(false);
+}
+
+void Watchdog::Watch(std::unique_ptr<WatchedInstance> instance) {
   watched = std::move(instance);
-  watchedSince = UnbiasedNow();
   executable = watched->ImagePath();
   probe.StartAfresh();
   hangDumped = endedForHang = crashHandled = false;
   crashDumpPath.clear();
   restartWanted = false;
-  if (attentionWindow != nullptr) {
-    (void)DestroyWindow(attentionWindow);  // someone started Tavolinix: nothing needs attention
-    budget.Clear();
-    budget.RecordStart(watchedSince);
-  }
-  PublishHungOrRestarting(false);
 }
 
 void Watchdog::ProbeForHang(std::uint64_t now) {
+  // NOTE: an ending window's thread answers every probe still on its way;
+  // that is no recovery.
+  if (WaitForSingleObject(watched->Process(), 0) != WAIT_TIMEOUT) return;
   const std::uint64_t unanswered = probe.UnansweredFor(now) / kTicksPerSecond;
   if (hangDumped && unanswered == 0) {
     RecordWatchdogLine("Tavolinix (pid " + std::to_string(watched->ProcessId()) + ") responds again after " +
@@ -266,6 +269,7 @@ void Watchdog::OnInstanceEnded() {
   DWORD exitCode = 0;
   (void)GetExitCodeProcess(watched->Process(), &exitCode);  // STILL_ACTIVE cannot be: it is signalled
   const bool orderly = watched->EndsInOrderlyWay();
+  const bool wasReady = watched->Ready();
   const std::uint64_t uptime = UptimeSeconds(watched->Process());
   const DWORD processId = watched->ProcessId();
   watched.reset();
@@ -278,36 +282,28 @@ void Watchdog::OnInstanceEnded() {
     (void)DestroyWindow(window);
     return;
   }
+  if (!wasReady && !crashHandled && (FindReadyInstanceWindow() != nullptr || SingleInstanceLockHeld())) {
+    // A start of the watchdog's own that handed over to another launch's
+    // instance: neither a start nor a failure. That one is watched next.
+    budget.ForgetLastStart();
+    TakeOnReadyInstance();
+    return;
+  }
   const std::string cause = endedForHang  ? "not responding for " + std::to_string(hangSeconds) + " s, ended with " +
                                                 DescribeCode(kHangExitCode)
                             : crashHandled ? DescribeCode(crashCode)
                                            : DescribeCode(exitCode);
-  restartCause = "Tavolinix (pid " + std::to_string(processId) + ") ended: " + cause + "; it ran " +
+  restartCause = "Tavolinix (pid " + std::to_string(processId) + ") ended" +
+                 (wasReady ? std::string() : std::string(" before its first frame")) + ": " + cause + "; it ran " +
                  std::to_string(uptime) + " s; " + DumpClause(crashDumpPath);
   restartWanted = true;
   PublishHungOrRestarting(true);
   RestartIfAllowed();
 }
 
-void Watchdog::OnStartedProcessEnded() {
-  DWORD exitCode = 0;
-  (void)GetExitCodeProcess(startedProcess.Get(), &exitCode);  // signalled: it has its code
-  startedProcess.Reset();
-  startedProcessId = 0;
-  if (FindReadyInstanceWindow() != nullptr || SingleInstanceLockHeld()) {
-    // It handed over to another launch's instance: neither a start nor a failure.
-    budget.ForgetLastStart();
-    TakeOnReadyInstance();
-    return;
-  }
-  restartCause = "Tavolinix ended before its first frame: " + DescribeCode(exitCode);
-  crashDumpPath.clear();
-  restartWanted = true;
-  RestartIfAllowed();
-}
 
 void Watchdog::RestartIfAllowed() {
-  if (!restartWanted || startedProcess || watched) return;
+  if (!restartWanted || watched) return;
   if (sessionEnding || !standDowns.empty()) return;  // once they are over
   if (FindReadyInstanceWindow() != nullptr || SingleInstanceLockHeld()) return;  // another launch's: watched next tick
   const std::uint64_t now = UnbiasedNow();
@@ -323,16 +319,20 @@ void Watchdog::RestartIfAllowed() {
   }
   DWORD error = 0;
   UniqueKernelHandle process = StartInstance(executable, error);
+  std::unique_ptr<WatchedInstance> started = process ? WatchedInstance::TakeOnStarted(std::move(process)) : nullptr;
   restartWanted = false;
-  if (!process) {
+  if (!started) {
     RecordWatchdogLine(restartCause + "; it could not be started again (error " + std::to_string(error) + ")");
     (void)DestroyWindow(window);  // nothing is left to watch
     return;
   }
   budget.RecordStart(now);
-  startedProcessId = GetProcessId(process.Get());
-  startedProcess = std::move(process);
-  RecordWatchdogLine(restartCause + "; restarted as pid " + std::to_string(startedProcessId) + ", start " +
+  const DWORD startedId = started->ProcessId();
+  const std::string cause = restartCause;
+  // Watched from its start: a crash or an orderly end before its first
+  // frame is told apart from a failed start.
+  Watch(std::move(started));
+  RecordWatchdogLine(cause + "; restarted as pid " + std::to_string(startedId) + ", start " +
                      std::to_string(budget.StartsInWindow(now)) + " of " + std::to_string(settings.restartLimit) +
                      " within " + std::to_string(settings.restartWindowMinutes) + " min");
 }
@@ -364,7 +364,7 @@ void Watchdog::PublishHungOrRestarting(bool published) {
 }
 
 bool Watchdog::Idle() const {
-  return !watched && !startedProcess && !restartWanted && attentionWindow == nullptr && standDowns.empty();
+  return !watched && !restartWanted && attentionWindow == nullptr && standDowns.empty();
 }
 
 }  // namespace tavolinix

@@ -39,13 +39,13 @@ class Watchdog {
   // restart once nothing holds it back, and ends an idle watchdog.
   void OnTick();
   void TakeOnReadyInstance();
+  // Watches `instance` from now on, with every per-instance state afresh.
+  void Watch(std::unique_ptr<WatchedInstance> instance);
   void ProbeForHang(std::uint64_t now);
   // The watched instance recorded a crash in its channel: dump it, end it.
   void OnCrashRecorded();
   // The watched process ended: restart it unless it ended in an orderly way.
   void OnInstanceEnded();
-  // A process the watchdog started ended before any instance was ready.
-  void OnStartedProcessEnded();
   // Starts Tavolinix when a restart is wanted and nothing holds it back.
   void RestartIfAllowed();
   void GiveUp();
@@ -63,9 +63,9 @@ class Watchdog {
   UINT standDownMessage = 0;
   UniqueKernelHandle hungOrRestarting;
 
+  // The instance watched: taken on when ready, or from its start when the
+  // watchdog started it.
   std::unique_ptr<WatchedInstance> watched;
-  // When the watched process was taken on (unbiased time).
-  std::uint64_t watchedSince = 0;
   HangProbe probe;
   // The hang of the watched instance was dumped; and it was ended for it.
   bool hangDumped = false;
@@ -76,9 +76,6 @@ class Watchdog {
   DWORD crashCode = 0;
   std::wstring crashDumpPath;
 
-  // A start of the watchdog's own, not yet ready.
-  UniqueKernelHandle startedProcess;
-  DWORD startedProcessId = 0;
   // The executable to start again: the last watched instance's.
   std::wstring executable;
   // A restart is due; `restartCause` says why, for its log line.

@@ -37,6 +37,32 @@ std::unique_ptr<WatchedInstance> WatchedInstance::TakeOn(HWND window) {
   return instance;
 }
 
+std::unique_ptr<WatchedInstance> WatchedInstance::TakeOnStarted(UniqueKernelHandle started) {
+  std::unique_ptr<WatchedInstance> instance(new WatchedInstance());
+  instance->processId = GetProcessId(started.Get());
+  instance->process = std::move(started);
+  wchar_t path[MAX_PATH * 2];
+  DWORD length = sizeof path / sizeof path[0];
+  if (instance->processId == 0 || !QueryFullProcessImageNameW(instance->process.Get(), 0, path, &length)) {
+    return nullptr;
+  }
+  instance->imagePath.assign(path, length);
+  instance->OpenChannel();
+  return instance;
+}
+
+bool WatchedInstance::BecomeReady() {
+  if (block == nullptr) OpenChannel();
+  if (window != nullptr) return true;
+  const HWND ready = FindReadyInstanceWindow();
+  DWORD owner = 0;
+  const DWORD thread = ready != nullptr ? GetWindowThreadProcessId(ready, &owner) : 0;
+  if (thread == 0 || owner != processId) return false;
+  window = ready;
+  windowThreadId = thread;
+  return true;
+}
+
 void WatchedInstance::OpenChannel() {
   const UniqueKernelHandle mapping(
       OpenFileMappingW(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, CrashChannelBlockName(processId).c_str()));

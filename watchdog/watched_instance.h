@@ -22,6 +22,15 @@ class WatchedInstance {
   // Takes on the process of `window`; null when it cannot be opened with the
   // rights a dump and an end need (an elevated instance refuses them).
   static std::unique_ptr<WatchedInstance> TakeOn(HWND window);
+  // Takes on a process the watchdog has just started, before it has a
+  // window (or a crash channel) of its own; `process` must allow the rights
+  // above. Null when its image path cannot be read.
+  static std::unique_ptr<WatchedInstance> TakeOnStarted(UniqueKernelHandle process);
+
+  // Until the instance is ready: opens its crash channel once it exists,
+  // and takes its window once it is marked ready. Returns true when ready.
+  bool BecomeReady();
+  bool Ready() const { return window != nullptr; }
   ~WatchedInstance();
   WatchedInstance(const WatchedInstance&) = delete;
   WatchedInstance& operator=(const WatchedInstance&) = delete;
@@ -43,10 +52,13 @@ class WatchedInstance {
 
  private:
   WatchedInstance() = default;
+  // Opens the crash channel if the instance has prepared it; the watchdog's
+  // id written into it hands the instance's crashes over.
   void OpenChannel();
 
   DWORD processId = 0;
   UniqueKernelHandle process;
+  // The ready window; null until the instance is ready.
   HWND window = nullptr;
   DWORD windowThreadId = 0;
   std::wstring imagePath;

@@ -23,6 +23,8 @@
 
 #include <string>
 
+#include "host/common/wine_detection.h"
+
 namespace tavolinix {
 
 struct CrashChannelBlock {
@@ -53,11 +55,9 @@ inline constexpr LONG kDumpLeftToInstance = 2;
 inline constexpr DWORD kCrashHandoverBoundMs = 15000;
 inline constexpr DWORD kCrashHandoverBoundUnderWineMs = 120000;
 
-// Returns the bound for this system: ntdll names Wine by an export of its own.
+// Returns the bound for this system.
 inline DWORD CrashHandoverBoundMs() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  const bool underWine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-  return underWine ? kCrashHandoverBoundUnderWineMs : kCrashHandoverBoundMs;
+  return RunsUnderWine() ? kCrashHandoverBoundUnderWineMs : kCrashHandoverBoundMs;
 }
 
 namespace watchdog_protocol_detail {

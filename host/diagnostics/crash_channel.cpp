@@ -1,7 +1,6 @@
 #include "host/diagnostics/crash_channel.h"
 
 #include "host/common/unique_handle.h"
-#include "host/common/user_object_security.h"
 #include "host/common/watchdog_protocol.h"
 
 namespace tavolinix {
@@ -19,21 +18,25 @@ DWORD handoverBoundMs = kCrashHandoverBoundMs;
 bool OpenCrashChannel() {
   if (block != nullptr) return true;
   const DWORD self = GetCurrentProcessId();
-  UserObjectSecurity security;
+  // The token's default access list grants this user, and only an instance
+  // that is not elevated prepares a channel: its watchdog (same user, same
+  // level) opens it, nobody above needs to.
   // NOTE: a name that already exists belongs to no instance of ours (the id
   // is this process's own): another program made it, so it is not trusted.
-  UniqueKernelHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, security.Attributes(), PAGE_READWRITE, 0,
+  UniqueKernelHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                                 sizeof(CrashChannelBlock), CrashChannelBlockName(self).c_str()));
   if (!mapping || GetLastError() == ERROR_ALREADY_EXISTS) return false;
   UniqueKernelHandle recorded(
-      CreateEventW(security.Attributes(), FALSE, FALSE, CrashRecordedEventName(self).c_str()));
+      CreateEventW(nullptr, FALSE, FALSE, CrashRecordedEventName(self).c_str()));
   if (!recorded || GetLastError() == ERROR_ALREADY_EXISTS) return false;
-  UniqueKernelHandle done(CreateEventW(security.Attributes(), TRUE, FALSE, DumpDoneEventName(self).c_str()));
+  UniqueKernelHandle done(CreateEventW(nullptr, TRUE, FALSE, DumpDoneEventName(self).c_str()));
   if (!done || GetLastError() == ERROR_ALREADY_EXISTS) return false;
   void* view = MapViewOfFile(mapping.Get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(CrashChannelBlock));
   if (view == nullptr) return false;
-  // The view keeps the mapping alive without its handle; the events' handles
-  // stay open for the process's life.
+  // NOTE: the handles stay open for the process's life: the view alone keeps
+  // the memory, but not always its name (Wine drops it), and the watchdog
+  // finds the block by name.
+  (void)mapping.Detach();
   block = static_cast<CrashChannelBlock*>(view);
   crashRecorded = recorded.Detach();
   dumpDone = done.Detach();

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "host/common/unique_handle.h"
 #include "host/common/watchdog_names.h"
+#include "host/common/wine_detection.h"
 #include "host/sound/module_path.h"
 
 namespace tavolinix {
@@ -37,10 +39,17 @@ bool RunsElevated() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   const UniqueKernelHandle tokenOwner(token);
-  TOKEN_ELEVATION elevation{};
+  // NOTE: "run as administrator" under UAC gives the full half of a split
+  // token (TokenElevationTypeFull): only that is a start above the user's
+  // own. Without UAC (or for the built-in administrator) every start of the
+  // user runs the same way, so a restart adds nothing. Wine gives every
+  // process of a prefix the same full administrator token: there is no
+  // start above another's, and none is refused a watchdog.
+  if (RunsUnderWine()) return false;
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
   DWORD size = 0;
-  return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-         elevation.TokenIsElevated != 0;
+  return GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size) &&
+         type == TokenElevationTypeFull;
 }
 
 std::string StartWatchdog() {

@@ -189,8 +189,8 @@ std::string ReadArguments(const std::string& name, const std::string& line, std:
     command.fileName = words[0];
     return "";
   }
-  if (name == "sleep" || name == "block") {
-    command.kind = name == "sleep" ? Kind::kSleep : Kind::kBlock;
+  if (name == "sleep" || name == "block" || name == "watched") {
+    command.kind = name == "sleep" ? Kind::kSleep : name == "block" ? Kind::kBlock : Kind::kWatched;
     std::uint64_t ms = 0;
     if (!expectWords(1) || !ReadUnsigned(words[0], 0xFFFFFFFFull, ms)) return name + " needs MS";
     command.milliseconds = static_cast<std::uint32_t>(ms);

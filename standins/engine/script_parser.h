@@ -47,6 +47,8 @@ struct ScriptCommand {
     kExit,             // `exit CODE`: ExitProcess(CODE), as a library that gives up
     kOnce,             // `once NAME`: ends the script when NAME exists beside the transcript,
                        // otherwise creates it and goes on
+    kWatched,          // `watched MS`: goes on once a watchdog has taken this instance on (its
+                       // id in the instance's crash channel); a script-error after MS without
   };
   Kind kind = Kind::kInvalid;
   int line = 0;       // 1-based line number in the script

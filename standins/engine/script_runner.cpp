@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/watchdog_protocol.h"
 #include "standins/engine/popup_menu.h"
 #include "standins/engine/script_commands.h"
 #include "standins/engine/script_parser.h"
@@ -66,6 +67,7 @@ bool JoinsTick(const ScriptCommand& command, int posted) {
     case Kind::kChatter: return posted == 0;
     case Kind::kSleep:
     case Kind::kWait:
+    case Kind::kWatched:
     case Kind::kMenu:
     case Kind::kClose:
     case Kind::kBlock:
@@ -84,6 +86,30 @@ bool JoinsTick(const ScriptCommand& command, int posted) {
 PendingStep SleepStep(std::uint32_t milliseconds) {
   const ULONGLONG deadline = GetTickCount64() + milliseconds;
   return [deadline] { return GetTickCount64() >= deadline; };
+}
+
+// Reads the watchdog's id from this process's crash channel: nonzero once a
+// watchdog watches it, so that a fault after it is the watchdog's to dump.
+bool WatchedByWatchdog() {
+  const HANDLE mapping =
+      OpenFileMappingW(FILE_MAP_READ, FALSE, tavolinix::CrashChannelBlockName(GetCurrentProcessId()).c_str());
+  if (mapping == nullptr) return false;
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(tavolinix::CrashChannelBlock));
+  const bool watched =
+      view != nullptr && static_cast<const tavolinix::CrashChannelBlock*>(view)->watchdogProcessId != 0;
+  if (view != nullptr) (void)UnmapViewOfFile(view);
+  (void)CloseHandle(mapping);
+  return watched;
+}
+
+PendingStep WatchedStep(const ScriptCommand& command) {
+  const ULONGLONG deadline = GetTickCount64() + command.milliseconds;
+  return [deadline, line = command.line] {
+    if (WatchedByWatchdog()) return true;
+    if (GetTickCount64() < deadline) return false;
+    RecordScriptError(line, "no watchdog took the instance on in time");
+    return true;
+  };
 }
 
 PendingStep WaitStep(const ScriptCommand& command) {
@@ -187,6 +213,7 @@ class ScriptRunner {
       case Kind::kInvalid: RecordScriptError(command.line, command.error); return nullptr;
       case Kind::kSleep: return SleepStep(command.milliseconds);
       case Kind::kWait: return WaitStep(command);
+      case Kind::kWatched: return WatchedStep(command);
       case Kind::kMenu: return MenuStep(command);
       case Kind::kOnce:
         // A process started again with the same script ends it here.

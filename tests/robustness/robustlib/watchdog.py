@@ -31,6 +31,9 @@ SAMPLE_SECONDS = 0.2
 WM_QUERYENDSESSION = 0x11
 WM_ENDSESSION = 0x16
 ENDSESSION_CLOSEAPP = 0x1
+# Faults come once the watchdog has taken the instance on: before that the
+# instance dumps its own, as it must.
+WATCHED = "watched 120000"
 
 
 def process_ages(context, name: str) -> list:
@@ -131,7 +134,7 @@ def fresh_app_folder(context):
 
 def fault_case(fault: dict):
     def run(context, data, folder, deadline) -> list:
-        host = start_as_shell(context, "host", folder, ["once faulted", fault["command"]])
+        host = start_as_shell(context, "host", folder, ["once faulted", WATCHED, fault["command"]])
         with WatchdogSampler(context) as sampler:
             pids = wait_until(lambda: len(frame_pids(host)) >= 2 and frame_pids(host), deadline,
                               "the restarted instance's first frame")
@@ -168,7 +171,7 @@ def hang(context, data, folder, deadline) -> list:
     settings = data["hang"]
     set_policy(context, {name: settings[name] for name in ("HangDumpSeconds", "HangRestartSeconds")})
     try:
-        host = start_as_shell(context, "host", folder, ["once hung", f"block {settings['block_ms']}"])
+        host = start_as_shell(context, "host", folder, ["once hung", WATCHED, f"block {settings['block_ms']}"])
         with WatchdogSampler(context) as sampler:
             pids = wait_until(lambda: len(frame_pids(host)) >= 2 and frame_pids(host), deadline,
                               "the restarted instance's first frame")
@@ -226,7 +229,7 @@ def crash_loop(context, data, folder, deadline) -> list:
     limit = settings["RestartLimit"]
     set_policy(context, {name: settings[name] for name in ("RestartLimit", "RestartWindowMinutes")})
     try:
-        host = start_as_shell(context, "host", folder, ["crash"])
+        host = start_as_shell(context, "host", folder, [WATCHED, "crash"])
         with WatchdogSampler(context) as sampler:
             wait_until(lambda: run_tool(context, "--find", *ATTENTION) == 0, deadline, "the attention window")
             started = frame_pids(host)
