@@ -25,24 +25,33 @@ constexpr wchar_t kWindowTitle[] = L"Tavolinix";
 constexpr int kExitHandedOver = 0;
 constexpr int kExitNotFound = 1;
 
-DWORD WINAPI SendAppLinkThread(void* running) {
-  (void)SendAppLink(static_cast<HWND>(running));
+// The running window, for the link thread.
+HWND running = nullptr;
+
+// Signals `returned` once SendAppLink has returned, before the thread's end
+// (every library's thread detach), as the host does.
+DWORD WINAPI SendAppLinkThread(void* returned) {
+  (void)SendAppLink(running);
+  (void)SetEvent(returned);
   return 0;
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-  const HWND running = FindWindowW(tavolinix::kWindowClassName, kWindowTitle);
+  running = FindWindowW(tavolinix::kWindowClassName, kWindowTitle);
   if (running == nullptr) return kExitNotFound;
 
   // The host's calls in its order; their results are not the floor's
   // business, so the floor does not branch on them.
   DWORD_PTR ignored = 0;
   (void)SendMessageTimeoutW(running, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, tavolinix::kAnswerProbeTimeoutMs, &ignored);
+  // The floor's wait never passes its bound (the instance answers), so the
+  // thread never outlives the event.
+  const tavolinix::UniqueKernelHandle returned(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const tavolinix::UniqueKernelHandle linkThread(
-      CreateThread(nullptr, 0, &SendAppLinkThread, running, 0, nullptr));
-  if (linkThread) (void)WaitForSingleObject(linkThread.Get(), tavolinix::kAppLinkBoundMs);
+      CreateThread(nullptr, 0, &SendAppLinkThread, returned.Get(), 0, nullptr));
+  if (linkThread) (void)WaitForSingleObject(returned.Get(), tavolinix::kAppLinkBoundMs);
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(WINDOWPLACEMENT);
   (void)GetWindowPlacement(running, &placement);

@@ -1,5 +1,7 @@
 #include "host/entry/handoff.h"
 
+#include <memory>
+
 #include "host/common/unique_handle.h"
 #include "host/plugins/plugin_imports.h"
 #include "host/window/window_class_registry.h"
@@ -8,11 +10,31 @@ namespace tavolinix {
 
 namespace {
 
-DWORD WINAPI SendAppLinkThread(void* running) {
+// What the link thread needs, owned by that thread: it may outlive the
+// launch's wait, so it shares nothing with the caller's stack.
+struct LinkCall {
+  HWND running;
+  // Signalled once SendAppLink has returned; a duplicate of the caller's.
+  UniqueKernelHandle returned;
+};
+
+DWORD WINAPI SendAppLinkThread(void* parameter) {
+  const std::unique_ptr<LinkCall> call(static_cast<LinkCall*>(parameter));
   // What the result means is the plugin's business; returning at all is
   // what the launch waits for.
-  (void)SendAppLink(static_cast<HWND>(running));
+  (void)SendAppLink(call->running);
+  // Signalled before the thread ends: its end runs every library's thread
+  // detach, which under load costs tens of milliseconds the launch need not
+  // wait for.
+  (void)SetEvent(call->returned.Get());
   return 0;
+}
+
+// Returns a duplicate of `handle` for this process, or null.
+HANDLE Duplicate(HANDLE handle) {
+  HANDLE duplicate = nullptr;
+  const HANDLE self = GetCurrentProcess();
+  return DuplicateHandle(self, handle, self, &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS) ? duplicate : nullptr;
 }
 
 }  // namespace
@@ -35,14 +57,20 @@ bool AnswersProbe(HWND window) {
 }
 
 bool SendAppLinkWithinBound(HWND running) {
+  const UniqueKernelHandle returned(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!returned) return false;
+  auto call = std::make_unique<LinkCall>(LinkCall{running, UniqueKernelHandle(Duplicate(returned.Get()))});
+  if (!call->returned) return false;
   // NOTE: a thread that outlives the bound is not ended (TerminateThread
   // could leave the plugin's or the loader's locks held); the launch exits
   // soon after, which ends it.
-  const UniqueKernelHandle linkThread(CreateThread(nullptr, 0, &SendAppLinkThread, running, 0, nullptr));
-  // Without a thread the link is not sent at all: the launch reports it as
-  // unconfirmed rather than call the plugin where it could block for good.
+  const UniqueKernelHandle linkThread(CreateThread(nullptr, 0, &SendAppLinkThread, call.get(), 0, nullptr));
+  // Without a thread (or its event) the link is not sent at all: the launch
+  // reports it as unconfirmed rather than call the plugin where it could
+  // block for good.
   if (!linkThread) return false;
-  return WaitForSingleObject(linkThread.Get(), kAppLinkBoundMs) == WAIT_OBJECT_0;
+  (void)call.release();  // the thread owns it now
+  return WaitForSingleObject(returned.Get(), kAppLinkBoundMs) == WAIT_OBJECT_0;
 }
 
 void BringForward(HWND running) {

@@ -10,7 +10,7 @@ constexpr wchar_t kReadyProperty[] = L"Tavolinix.ReadyForHandoff";
 // Posted to the window: its thread then waits for Resume.
 constexpr UINT kBlockMessage = WM_APP + 1;
 // A guard against a test that never resumes: the thread goes on after it.
-constexpr DWORD kLongestBlockMs = 60000;
+constexpr DWORD kLongestBlockMs = 120000;
 constexpr DWORD kStartBoundMs = 10000;
 
 }  // namespace
@@ -33,7 +33,11 @@ void FakeInstance::MarkReady() { (void)SetPropW(window, kReadyProperty, reinterp
 
 void FakeInstance::Block() {
   (void)ResetEvent(resumed.Get());
+  (void)ResetEvent(blocked.Get());
+  // NOTE: a message sent meanwhile is handled before a posted one, so the
+  // thread is blocked only once it says so.
   (void)PostMessageW(window, kBlockMessage, 0, 0);
+  (void)WaitForSingleObject(blocked.Get(), kStartBoundMs);
 }
 
 void FakeInstance::Resume() { (void)SetEvent(resumed.Get()); }
@@ -64,6 +68,7 @@ LRESULT CALLBACK FakeInstance::Procedure(HWND hwnd, UINT message, WPARAM wparam,
   auto* self = reinterpret_cast<FakeInstance*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (message) {
     case kBlockMessage:
+      (void)SetEvent(self->blocked.Get());
       self->WaitForResume();
       return 0;
     case WM_COPYDATA:

@@ -23,7 +23,8 @@ class FakeInstance {
   HWND Get() const { return window; }
   // Sets the readiness mark the way the instance does.
   void MarkReady();
-  // Makes the window's thread stop taking messages until Resume.
+  // Makes the window's thread stop taking messages until Resume; returns
+  // once it has stopped.
   void Block();
   // From now on, each link arrival keeps its sender waiting until Resume.
   void StallLinks() { stallLinks = true; }
@@ -46,6 +47,7 @@ class FakeInstance {
   bool registeredClass = false;
   std::atomic<bool> stallLinks{false};
   tavolinix::UniqueKernelHandle created{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  tavolinix::UniqueKernelHandle blocked{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   tavolinix::UniqueKernelHandle resumed{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   tavolinix::UniqueKernelHandle thread;
   DWORD threadId = 0;

@@ -18,8 +18,10 @@ namespace {
 
 using testing_support::FakeInstance;
 
-// A hang guard for waits on the code under test, far above anything it does.
-constexpr DWORD kHangGuardMs = 60000;
+// A hang guard for waits on the code under test, far above anything it does,
+// and below the fake instance's own guard on a block, so that a call that
+// waits for the blocked window shows as such.
+constexpr DWORD kHangGuardMs = 30000;
 // How long the tests watch a launch that must go on waiting. Not a speed
 // bound: a launch that decided wrongly does so well within it, and a slow
 // machine only makes the check weaker, never failing.
