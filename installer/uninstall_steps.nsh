@@ -66,13 +66,19 @@ FunctionEnd
 
 ; The running uninstaller (run in place, _?=) or recovery program is the one
 ; file it cannot delete. Windows lets a running program's file be renamed:
-; moved out to the temporary folder (on the same volume) and deleted there at
-; the next restart, it leaves the folder to be removed before this run
-; returns. Where that fails (another volume; Wine refuses the rename) a copy
+; moved out to the temporary folder (on the same volume) under a name of
+; this run and deleted there at the next restart, it leaves the folder to be
+; removed before this run returns. Where that fails (another volume), a copy
 ; of the uninstaller in the temporary folder removes the file and the folder
-; once this process has ended: a moment after it returns. Where programs
-; may not run from the temporary folder either, both are deleted at the next
-; restart, and the exit code says so (3010).
+; once this process has ended: a moment after it returns.
+;
+; Never from a shared temporary folder: SYSTEM's (C:\Windows\Temp) lets
+; every user create files, so a copy started there would load whatever DLL
+; a user planted beside it. Then, and where programs may not run from the
+; temporary folder, the file is renamed into the run's folder under a name
+; no later run reuses and deleted at the next restart by that name, the
+; folders with it (a folder only when empty by then), and the exit code says
+; so (3010).
 Function un.RemoveOwnFile
   ${If} $EXEDIR != $INSTDIR
   ${AndIf} $EXEDIR != "$INSTDIR\${RUN_DIR}"
@@ -81,7 +87,8 @@ Function un.RemoveOwnFile
     Return
   ${EndIf}
   System::Call 'kernel32::GetCurrentProcessId() i.r1'
-  StrCpy $2 "$TEMP\Tavolinix-setup-$1.tmp"
+  System::Call 'kernel32::GetTickCount() i.r3'
+  StrCpy $2 "$TEMP\Tavolinix-setup-$1-$3.tmp"
   System::Call 'kernel32::MoveFileExW(w "$EXEPATH", w r2, i 0) i.r0'
   ${If} $0 <> 0
     ; MOVEFILE_DELAY_UNTIL_REBOOT with no target: deleted at the restart. A
@@ -90,6 +97,11 @@ Function un.RemoveOwnFile
     RMDir "$EXEDIR"
     ${Log} "Moved its own file out to $2 (deleted at the next restart); removed $EXEDIR if empty."
     Return
+  ${EndIf}
+  Call un.IsTempFolderShared
+  ${If} $0 = 1
+    ${Log} "The temporary folder $TEMP is shared with other users: no copy of the uninstaller runs from it."
+    Goto at_restart
   ${EndIf}
   GetTempFileName $2
   CopyFiles /SILENT "$EXEPATH" "$2"
@@ -105,9 +117,34 @@ Function un.RemoveOwnFile
     Return
   ${EndIf}
   Delete "$2"
-  Delete /REBOOTOK "$EXEPATH"
-  RMDir /REBOOTOK "$EXEDIR"
-  ${Log} "Could not start a copy in the temporary folder: $EXEPATH and $EXEDIR are deleted at the next restart."
+  ${Log} "Could not start a copy in the temporary folder."
+  at_restart:
+  CreateDirectory "$INSTDIR\${RUN_DIR}"
+  System::Call '${SETUP_GUARD}::DeleteOrTrash(w "$EXEPATH", w "$INSTDIR\${RUN_DIR}", w .r2, i ${NSIS_MAX_STRLEN}) i.r0'
+  ${If} $0 <> 1
+    ${Log} "Could not rename $EXEPATH: it stays, with $INSTDIR; delete them by hand."
+    SetRebootFlag true
+    Return
+  ${EndIf}
+  SetRebootFlag true
+  System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${RUN_DIR}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+  System::Call 'kernel32::MoveFileExW(w "$INSTDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+  ${Log} "Renamed its own file $EXEPATH to $2: it is deleted at the next restart, and $INSTDIR with it."
+FunctionEnd
+
+; Sets $0 to 1 when this run's temporary folder is the system's, shared by
+; every account (SYSTEM's %TEMP%). Test-only builds:
+; TAVOLINIX_TEST_SHARED_TEMP makes it so.
+Function un.IsTempFolderShared
+  StrCpy $0 0
+  ; NSIS compares strings without regard to case, as Windows paths are.
+  ${If} $TEMP == "$WINDIR\Temp"
+  ${OrIf} $TEMP == "$WINDIR\Temp\"
+    StrCpy $0 1
+  ${EndIf}
+  !ifdef TAVOLINIX_TEST_SHARED_TEMP
+    StrCpy $0 1
+  !endif
 FunctionEnd
 
 ; The copy's whole work (see un.RemoveOwnFile): once process $0 has ended,
@@ -128,13 +165,13 @@ Function un.CleanUpAfter
       StrCpy $3 "$INSTDIR\${RECOVERY_EXE_NAME}"
     ${EndIf}
     ${If} ${FileExists} $3
-      ClearErrors
-      Delete $3
-      ${If} ${Errors}
-        Delete /REBOOTOK $3
-        ${Log} "Could not delete $3: it is deleted at the next restart."
-      ${Else}
+      System::Call '${SETUP_GUARD}::DeleteOrTrash(w r3, w "$INSTDIR", w .r4, i ${NSIS_MAX_STRLEN}) i.r5'
+      ${If} $5 = 0
         ${Log} "Removed $3."
+      ${ElseIf} $5 = 1
+        ${Log} "Could not delete $3: renamed to $4, it is deleted at the next restart."
+      ${Else}
+        ${Log} "Could not delete $3: it stays; delete it by hand."
       ${EndIf}
     ${EndIf}
   ${Next}

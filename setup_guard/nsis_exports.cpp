@@ -10,6 +10,7 @@
 #include "setup_guard/install_folder.h"
 #include "setup_guard/per_machine_folder.h"
 #include "setup_guard/relative_name.h"
+#include "setup_guard/restart_deletes.h"
 
 namespace {
 
@@ -77,6 +78,22 @@ int WINAPI FlushOneFile(const wchar_t* path) {
 // The number of files flushed, -1 when one could not be.
 int WINAPI FlushFolderFiles(const wchar_t* folder) {
   return FlushFilesBeneath(folder);
+}
+
+// 0 deleted, 1 renamed into `trashFolder` (the name in `renamedTo`) and
+// registered for the restart, 2 left where it is.
+int WINAPI DeleteOrTrash(const wchar_t* path, const wchar_t* trashFolder, wchar_t* renamedTo,
+                         int chars) {
+  std::wstring renamed;
+  const DeleteOutcome outcome = DeleteNowOrAtRestart(path, trashFolder, renamed);
+  CopyOut(renamed, renamedTo, chars);
+  return static_cast<int>(outcome);
+}
+
+// The number of files of `folder` left for the restart, -1 when one is left
+// where it is.
+int WINAPI RemoveTreeOrTrash(const wchar_t* folder, const wchar_t* trashFolder) {
+  return RemoveTreeNowOrAtRestart(folder, trashFolder);
 }
 
 }  // extern "C"

@@ -9,7 +9,7 @@ on any failure.
 
 Usage: run_installer_tests.py --dist DIR --run-quiet-uninstall EXE --work-dir DIR
          --version V --file-version N.N.N.N --icon ICO --setup-guard DLL
-         --hold-exclusively EXE [-k REGEX]
+         --hold-in-use EXE [-k REGEX]
 """
 import argparse
 import os
@@ -60,7 +60,7 @@ def parse_arguments():
     parser.add_argument("--file-version", required=True)
     parser.add_argument("--icon", type=pathlib.Path, required=True)
     parser.add_argument("--setup-guard", type=pathlib.Path, required=True)
-    parser.add_argument("--hold-exclusively", type=pathlib.Path, required=True)
+    parser.add_argument("--hold-in-use", type=pathlib.Path, required=True)
     parser.add_argument("-k", dest="pattern", default="", help="run only cases matching this")
     return parser.parse_args()
 
@@ -144,6 +144,10 @@ class Suite:
                                        TAVOLINIX_TEST_PAUSE_MARKER=self.prefix.windows(self.pause_marker),
                                        TAVOLINIX_TEST_ASSUME_LIST_READ_BACK="1")
         self.foreign_owner = self.test_build("foreign-owner", TAVOLINIX_TEST_FOLDER_OWNER=OTHER_USER_SID)
+        self.shared_temp = self.test_build("shared-temp", TAVOLINIX_TEST_SHARED_TEMP="1")
+        self.pausing_before_finish = self.test_build(
+            "pausing-before-finish",
+            TAVOLINIX_TEST_PAUSE_BEFORE_FINISH=self.prefix.windows(self.work / "paused-before-finish"))
         self.no_temp_programs = self.test_build("no-temp-programs",
                                                 TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS="1")
 
@@ -498,7 +502,8 @@ class Suite:
         self.expect(aside, "the killed upgrade set nothing aside")
         held_marker = self.work / "journal-held"
         held_marker.unlink(missing_ok=True)
-        holder = self.prefix.start([self.arguments.hold_exclusively, self.prefix.windows(run_dir / "journal.txt"),
+        holder = self.prefix.start([self.arguments.hold_in_use, "exclusive",
+                                    self.prefix.windows(run_dir / "journal.txt"),
                                     self.prefix.windows(held_marker)], log=self.work / "wine.log")
         try:
             self.expect(self.prefix.wait_for_file(held_marker, 120), "the journal was not held")
@@ -513,21 +518,79 @@ class Suite:
         self.upgrade_and_check()
 
     def case_uninstaller_without_temp_programs(self):
-        """Where programs may not run from %TEMP%, the uninstaller and its folder go at restart: exit 3010."""
+        """Where programs may not run from %TEMP%: the uninstaller goes at restart by a name of its own (3010); a reinstall keeps its files."""
         self.expect_code(self.install(self.no_temp_programs, ["/S"]), 0, "install")
         self.expect_code(self.quiet_uninstall(), EXIT_RESTART_NEEDED, "uninstall")
-        folder = self.prefix.unix(DEFAULT_DIR)
-        self.expect(sorted(files_under(folder)) == ["Uninstall Tavolinix.exe"],
-                    f"left in {DEFAULT_DIR}: {sorted(files_under(folder))}")
+        left = sorted(files_under(self.prefix.unix(DEFAULT_DIR)))
+        self.expect(len(left) == 1 and left[0].startswith(".setup\\.setup-trash-"),
+                    f"left in {DEFAULT_DIR}: {left}")
         pending = self.prefix.pending_renames(self.work)
-        for path in (DEFAULT_DIR + "\\Uninstall Tavolinix.exe", DEFAULT_DIR):
+        for path in (f"{DEFAULT_DIR}\\{left[0]}", DEFAULT_DIR):
             self.expect(path.lower() in pending, f"{path} is not marked for the restart: {pending}")
         self.expect("deleted at the next restart" in self.checks.install_log(),
                     "the log does not say what is left for the restart")
+        # Reinstalled before the restart: the restart must take none of its files.
+        self.expect_code(self.install(self.current, ["/S"]), 0, "reinstall before the restart")
+        self.expect_restart_takes_only_leftovers()
+        self.uninstall_and_check(DEFAULT_DIR)
+        self.prefix.clear_pending_renames()
+
+    def case_uninstaller_with_shared_temp(self):
+        """SYSTEM's shared %TEMP%: no copy runs from it; the uninstaller goes at restart by a name of its own (3010)."""
+        self.expect_code(self.install(self.shared_temp, ["/S"]), 0, "install")
+        logged = len(self.checks.install_log())
+        temp = self.prefix.path / "drive_c" / "windows" / "temp"
+        before = set(temp.iterdir()) if temp.exists() else set()
+        self.expect_code(self.quiet_uninstall(), EXIT_RESTART_NEEDED, "uninstall")
+        log = self.log_since(logged)
+        self.expect("is shared with other users: no copy of the uninstaller runs from it" in log
+                    and "A copy in the temporary folder" not in log,
+                    f"the log does not say that no copy ran:\n{log}")
+        copies = [path.name for path in (set(temp.iterdir()) if temp.exists() else set()) - before
+                  if path.suffix.lower() in (".exe", ".tmp")]
+        self.expect(not copies, f"copies of the uninstaller in the temporary folder: {copies}")
+        left = sorted(files_under(self.prefix.unix(DEFAULT_DIR)))
+        self.expect(len(left) == 1 and left[0].startswith(".setup\\.setup-trash-")
+                    and f"{DEFAULT_DIR}\\{left[0]}".lower() in self.prefix.pending_renames(self.work),
+                    f"the uninstaller was not renamed for the restart: {left}")
         # What the restart would do.
         self.prefix.clear_pending_renames()
-        shutil.rmtree(folder)
+        shutil.rmtree(self.prefix.unix(DEFAULT_DIR))
         self.checks.nothing_installed(DEFAULT_DIR)
+
+    def case_restart_deletes_after_upgrade(self):
+        """An upgrade ending 3010, then a killed upgrade: the restart takes only the first one's leftovers."""
+        self.install_old_build()
+        paused = self.work / "paused-before-finish"
+        paused.unlink(missing_ok=True)
+        upgrade = self.start_install(self.pausing_before_finish, ["/S"])
+        self.expect(self.prefix.wait_for_file(paused, 120), "the upgrade never reached its pause")
+        aside = self.prefix.unix(CUSTOM_DIR) / ".setup" / "aside" / FAULTY_MOVE
+        mapped = self.work / "aside-mapped"
+        mapped.unlink(missing_ok=True)
+        mapper = self.prefix.start([self.arguments.hold_in_use, "map", self.prefix.windows(aside),
+                                    self.prefix.windows(mapped)], log=self.work / "wine.log")
+        try:
+            self.expect(self.prefix.wait_for_file(mapped, 120), f"{aside} was not mapped")
+            logged = len(self.checks.install_log())
+            paused.unlink()
+            self.checks.wait_for_exit(upgrade, 120)
+            self.expect(f"Finished with exit code {EXIT_RESTART_NEEDED}." in self.log_since(logged),
+                        f"the upgrade did not end with {EXIT_RESTART_NEEDED}:\n{self.log_since(logged)}")
+        finally:
+            self.checks.end(upgrade)
+            self.checks.end(mapper)
+        self.kill_paused_upgrade()
+        self.expect_restart_takes_only_leftovers()
+        self.upgrade_and_check()
+        self.prefix.clear_pending_renames()
+
+    def expect_restart_takes_only_leftovers(self) -> None:
+        """Every file a registered delete names is a leftover renamed for it."""
+        taken = [path for path in self.prefix.pending_renames(self.work)
+                 if ".setup-trash-" not in path
+                 and (self.prefix.unix_ignoring_case(path) or pathlib.Path("/nonexistent")).is_file()]
+        self.expect(not taken, f"the restart would delete files in use: {taken}")
 
     def case_running_app(self):
         """A running app is closed before install and uninstall; one that will not close fails them."""
