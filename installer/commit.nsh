@@ -242,7 +242,7 @@ FunctionEnd
 
 !macroend
 
-'; Test-only builds: before the last steps of a completed commit the
+; Test-only builds: before the last steps of a completed commit the
 ; installer creates the file TAVOLINIX_TEST_PAUSE_BEFORE_FINISH and waits
 ; until the test has deleted it (the test maps a set-aside file meanwhile).
 !macro TEST_PAUSE_BEFORE_FINISH

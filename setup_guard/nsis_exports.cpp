@@ -9,6 +9,7 @@
 #include "setup_guard/durable_files.h"
 #include "setup_guard/install_folder.h"
 #include "setup_guard/per_machine_folder.h"
+#include "setup_guard/quarantine.h"
 #include "setup_guard/relative_name.h"
 #include "setup_guard/restart_deletes.h"
 
@@ -51,14 +52,31 @@ int WINAPI AppendLogLine(const wchar_t* folder, const wchar_t* name,
   return written ? 1 : 0;
 }
 
-// 0 protected, 1 owned by another account, 2 a link found, 3 failed; the
-// steps and the list applied (SDDL) in `report`.
-int WINAPI ProtectInstallFolder(const wchar_t* folder,
-                                                      const wchar_t* ownerForTest,
-                                                      wchar_t* report, int chars) {
-  const InstallFolderResult result = ProtectInstallFolder(folder, ownerForTest);
+// 0 protected, 1 owned by another account, 2 a link found, 3 failed, 4 not
+// an install of ours (files but no `listName`); the steps and the list
+// applied (SDDL) in `report`.
+int WINAPI ProtectInstallFolder(const wchar_t* folder, const wchar_t* listName,
+                                const wchar_t* ownerForTest, wchar_t* report, int chars) {
+  const InstallFolderResult result = ProtectInstallFolder(folder, listName, ownerForTest);
   CopyOut(result.report, report, chars);
   return static_cast<int>(result.outcome);
+}
+
+// The number of files of `folder` that `listName` does not name (nor
+// `uninstallerName`, nor anything in `runFolder`) moved into
+// `runFolder`\quarantine, -1 on a failure; what moved in `report`.
+int WINAPI QuarantineUnlistedFiles(const wchar_t* folder, const wchar_t* listName,
+                                   const wchar_t* uninstallerName, const wchar_t* runFolder,
+                                   wchar_t* report, int chars) {
+  QuarantineRequest request;
+  request.folder = folder;
+  request.listName = listName;
+  request.kept = {uninstallerName, runFolder};
+  request.quarantine = std::wstring(folder) + L"\\" + runFolder + L"\\quarantine";
+  std::wstring text;
+  const int moved = QuarantineUnlisted(request, text);
+  CopyOut(text, report, chars);
+  return moved;
 }
 
 // 1 when the protected list reads back from `folder`.

@@ -302,13 +302,15 @@ class Suite:
         self.expect(not self.prefix.unix(r"C:\Quoted Tavolinix").exists(), "the quoted folder was made")
 
     def case_upgrade(self):
-        """A newer build over an older one: dropped file gone, folder and options kept, one entry."""
+        """A newer build over an older one: dropped file gone, unlisted files quarantined, folder and options kept, one entry."""
         data_file = self.checks.make_app_data()
         self.expect_code(self.install(self.old, ["/S", "/AUTOSTART", *CUSTOM_DIR_SWITCH]), 0,
                          "install of the older build")
         dropped = self.prefix.unix(CUSTOM_DIR + "\\" + DROPPED_FILE)
         self.expect(dropped.exists(), "the older build's own file is missing")
         foreign = self.checks.put_foreign_file(CUSTOM_DIR)
+        planted = self.prefix.unix(CUSTOM_DIR) / "data" / "version.dll"
+        planted.write_bytes(b"MZ planted beside the app by someone\n")
         logged = len(self.checks.install_log())
         self.expect_code(self.install(self.current, ["/S"]), 0, "upgrade")
         self.expect(not dropped.exists(), "the file the new build dropped is still there")
@@ -320,14 +322,19 @@ class Suite:
         found = [log.find(step) for step in steps]
         self.expect(-1 not in found and found == sorted(found),
                     f"the commit's steps are not logged in this order: {steps}:\n{log}")
-        self.checks.installed(self.dist, CUSTOM_DIR, self.arguments.version, demo=True,
-                              foreign=[foreign])
+        # Files the install did not put there go where no program loads them.
+        quarantine = self.prefix.unix(CUSTOM_DIR) / ".setup" / "quarantine"
+        kept = [quarantine / foreign.name, quarantine / "data" / planted.name]
+        self.expect(not foreign.exists() and not planted.exists() and all(p.is_file() for p in kept),
+                    f"not quarantined: {sorted(files_under(self.prefix.unix(CUSTOM_DIR)))}")
+        self.expect(f"Quarantined {CUSTOM_DIR}\\data\\version.dll" in log,
+                    f"the log does not name the quarantined file:\n{log}")
+        self.checks.installed(self.dist, CUSTOM_DIR, self.arguments.version, demo=True, foreign=kept)
         self.checks.options(CUSTOM_DIR, desktop=False, autostart=True)
         self.checks.one_uninstall_entry()
-        self.uninstall_and_check(CUSTOM_DIR, foreign=[foreign])
+        self.uninstall_and_check(CUSTOM_DIR, foreign=kept)
         self.expect(data_file.exists(), "the application's own data was removed")
-        foreign.unlink()
-        self.prefix.unix(CUSTOM_DIR).rmdir()
+        shutil.rmtree(self.prefix.unix(CUSTOM_DIR))
 
     def install_old_build(self) -> dict:
         """The older build with both options in the custom folder; returns its state."""
@@ -450,22 +457,24 @@ class Suite:
         self.expect("does not read back" in log, f"the task was registered without the read-back:\n{log}")
         self.uninstall_and_check(CUSTOM_DIR)
 
-    def case_folder_of_another_owner(self):
-        """An existing folder owned by another account is refused (exit 3), nothing changed."""
+    def case_folder_not_ours_refused(self):
+        """An existing folder of another account, or with another program's files: exit 3, nothing changed."""
         folder = self.prefix.unix(CUSTOM_DIR)
-        folder.mkdir()
-        (folder / "theirs.txt").write_text("another account's file\n")
-        try:
-            before = self.checks.snapshot(CUSTOM_DIR)
-            self.expect_code(self.install(self.foreign_owner, ["/S", *CUSTOM_DIR_SWITCH]),
-                             EXIT_BAD_FOLDER, "install into a folder of another account")
-            self.expect(self.checks.snapshot(CUSTOM_DIR) == before, "the refused folder was changed")
-            self.expect(f"owned by {OTHER_USER_SID}" in self.checks.install_log(),
-                        "the log does not name the owner")
-            self.expect(self.prefix.registry_values(UNINSTALL_KEY, self.work) is None,
-                        "an uninstall entry was written")
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+        for installer, refusal in ((self.foreign_owner, f"owned by {OTHER_USER_SID}"),
+                                   (self.current, "it is not an install of Tavolinix")):
+            folder.mkdir()
+            (folder / "theirs.txt").write_text("another program's file\n")
+            try:
+                before = self.checks.snapshot(CUSTOM_DIR)
+                logged = len(self.checks.install_log())
+                self.expect_code(self.install(installer, ["/S", *CUSTOM_DIR_SWITCH]),
+                                 EXIT_BAD_FOLDER, f"install into a folder {refusal}")
+                self.expect(self.checks.snapshot(CUSTOM_DIR) == before, "the refused folder was changed")
+                self.expect(refusal in self.log_since(logged), f"the log does not say {refusal!r}")
+                self.expect(self.prefix.registry_values(UNINSTALL_KEY, self.work) is None,
+                            "an uninstall entry was written")
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
 
     def case_journal_line_outside_refused(self):
         """Journal lines with .., a drive or a device name: the recovery refuses them (exit 5), touches nothing outside."""
