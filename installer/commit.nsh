@@ -152,7 +152,7 @@ Function ${UN}ClearRunDir
     ${Else}
       StrCpy $R4 "$INSTDIR\${RUN_DIR}\removed"
     ${EndIf}
-    System::Call '${SETUP_GUARD}::RemoveTreeOrTrash(w R4, w "$INSTDIR\${RUN_DIR}") i.r0'
+    System::Call '${SETUP_GUARD}::RemoveTreeOrTrash(w R4, w "$INSTDIR\${RUN_DIR}") i.r0 ?u'
     ${If} $0 <> 0
       StrCpy $R8 1
     ${EndIf}
@@ -161,7 +161,7 @@ Function ${UN}ClearRunDir
   ; Leftovers of an earlier run that nothing maps any more.
   Delete "$INSTDIR\${RUN_DIR}\${TRASH_PREFIX}*"
   ${If} $EXEPATH != "$INSTDIR\${RECOVERY_EXE}"
-    System::Call '${SETUP_GUARD}::DeleteOrTrash(w "$INSTDIR\${RECOVERY_EXE}", w "$INSTDIR\${RUN_DIR}", w .r1, i ${NSIS_MAX_STRLEN}) i.r0'
+    System::Call '${SETUP_GUARD}::DeleteOrTrash(w "$INSTDIR\${RECOVERY_EXE}", w "$INSTDIR\${RUN_DIR}", w .r1, i ${NSIS_MAX_STRLEN}) i.r0 ?u'
     ${If} $0 <> 0
       StrCpy $R8 1
     ${EndIf}
@@ -322,9 +322,9 @@ FunctionEnd
 ; journal names them. (MOVEFILE_WRITE_THROUGH waits only for copies across
 ; volumes, never for a rename.)
 Function FlushBeforeJournal
-  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR\${STAGING_DIR}") i.r0'
-  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_EXE}") i.r1'
-  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_TASK_XML}") i.r2'
+  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR\${STAGING_DIR}") i.r0 ?u'
+  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_EXE}") i.r1 ?u'
+  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_TASK_XML}") i.r2 ?u'
   ${If} $0 < 0
   ${OrIf} $1 <> 1
   ${OrIf} $2 <> 1
@@ -337,7 +337,7 @@ FunctionEnd
 ; on NTFS writes its log, renames included), before "C" says the commit is
 ; complete.
 Function FlushBeforeCommitMark
-  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR") i.r0'
+  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR") i.r0 ?u'
   ${If} $0 < 0
     !insertmacro FAIL_WRITE "Could not flush the files of $INSTDIR to the disk."
   ${EndIf}

@@ -128,7 +128,7 @@ Function ${UN}IsListedLineSafe
       Return
     ${EndIf}
   ${EndIf}
-  System::Call '${SETUP_GUARD}::IsPlainRelative(w r1) i.r0'
+  System::Call '${SETUP_GUARD}::IsPlainRelative(w r1) i.r0 ?u'
 FunctionEnd
 
 ; Removes the folders above $INSTDIR\$R9 up to the install folder, each only

@@ -22,7 +22,7 @@ Function ProtectInstallFolder
   !else
     StrCpy $1 ""
   !endif
-  System::Call '${SETUP_GUARD}::ProtectInstallFolder(w "$INSTDIR", w "${FILE_LIST}", w r1, w .r2, i ${NSIS_MAX_STRLEN}) i.r0'
+  System::Call '${SETUP_GUARD}::ProtectInstallFolder(w "$INSTDIR", w "${FILE_LIST}", w r1, w .r2, i ${NSIS_MAX_STRLEN}) i.r0 ?u'
   ${Log} "$2"
   ${If} $0 = 1
     !insertmacro FAIL ${EXIT_BAD_FOLDER} "Cannot install into $INSTDIR: the folder belongs to another account. Nothing was changed."
@@ -33,7 +33,7 @@ Function ProtectInstallFolder
   ${ElseIf} $0 <> 0
     !insertmacro FAIL_WRITE "Could not put the protected access list on $INSTDIR."
   ${EndIf}
-  System::Call '${SETUP_GUARD}::QuarantineUnlistedFiles(w "$INSTDIR", w "${FILE_LIST}", w "${UNINSTALLER}", w "${RUN_DIR}", w .r2, i ${NSIS_MAX_STRLEN}) i.r0'
+  System::Call '${SETUP_GUARD}::QuarantineUnlistedFiles(w "$INSTDIR", w "${FILE_LIST}", w "${UNINSTALLER}", w "${RUN_DIR}", w .r2, i ${NSIS_MAX_STRLEN}) i.r0 ?u'
   ${If} $2 != ""
     ${Log} "$2"
   ${EndIf}

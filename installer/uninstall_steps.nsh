@@ -68,17 +68,18 @@ FunctionEnd
 ; file it cannot delete. Windows lets a running program's file be renamed:
 ; moved out to the temporary folder (on the same volume) under a name of
 ; this run and deleted there at the next restart, it leaves the folder to be
-; removed before this run returns. Where that fails (another volume), a copy
-; of the uninstaller in the temporary folder removes the file and the folder
-; once this process has ended: a moment after it returns.
+; removed before this run returns. Where that fails (another volume, or the
+; file held open by NSIS, which reads its own file), a copy of the
+; uninstaller in the temporary folder removes the file and the folder once
+; this process has ended: a moment after it returns.
 ;
 ; Never from a shared temporary folder: SYSTEM's (C:\Windows\Temp) lets
 ; every user create files, so a copy started there would load whatever DLL
 ; a user planted beside it. Then, and where programs may not run from the
-; temporary folder, the file is renamed into the run's folder under a name
-; no later run reuses and deleted at the next restart by that name, the
-; folders with it (a folder only when empty by then), and the exit code says
-; so (3010).
+; temporary folder, the copy runs from the run's folder inside the install
+; folder (protected like it) under a name no later run reuses; it deletes
+; the program file and leaves itself and the folders to the next restart
+; (a folder only when empty by then), and the exit code says so (3010).
 Function un.RemoveOwnFile
   ${If} $EXEDIR != $INSTDIR
   ${AndIf} $EXEDIR != "$INSTDIR\${RUN_DIR}"
@@ -101,35 +102,50 @@ Function un.RemoveOwnFile
   Call un.IsTempFolderShared
   ${If} $0 = 1
     ${Log} "The temporary folder $TEMP is shared with other users: no copy of the uninstaller runs from it."
-    Goto at_restart
+  ${Else}
+    GetTempFileName $2
+    StrCpy $4 "Exec"
+    Call un.StartCleanUpCopy
+    ${If} $0 = 1
+      ${Log} "A copy in the temporary folder removes $EXEPATH and $EXEDIR once this run has ended."
+      Return
+    ${EndIf}
+    Delete "$2"
+    ${Log} "Could not start a copy in the temporary folder."
   ${EndIf}
-  GetTempFileName $2
-  CopyFiles /SILENT "$EXEPATH" "$2"
-  ClearErrors
-  !ifdef TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS
-    ; Test-only builds: as where a policy forbids programs in %TEMP%.
-    SetErrors
-  !else
-    Exec '"$2" /S ${CLEANUP_SWITCH}$1 _?=$EXEDIR'
-  !endif
-  ${IfNot} ${Errors}
-    ${Log} "A copy in the temporary folder removes $EXEPATH and $EXEDIR once this run has ended."
-    Return
-  ${EndIf}
-  Delete "$2"
-  ${Log} "Could not start a copy in the temporary folder."
-  at_restart:
   CreateDirectory "$INSTDIR\${RUN_DIR}"
-  System::Call '${SETUP_GUARD}::DeleteOrTrash(w "$EXEPATH", w "$INSTDIR\${RUN_DIR}", w .r2, i ${NSIS_MAX_STRLEN}) i.r0'
-  ${If} $0 <> 1
-    ${Log} "Could not rename $EXEPATH: it stays, with $INSTDIR; delete them by hand."
-    SetRebootFlag true
+  StrCpy $2 "$INSTDIR\${RUN_DIR}\${TRASH_PREFIX}$1-$3.exe"
+  StrCpy $4 "ExecInstallFolder"
+  Call un.StartCleanUpCopy
+  SetRebootFlag true
+  ${If} $0 = 1
+    ${Log} "A copy at $2 removes $EXEPATH once this run has ended; the copy and the folders are deleted at the next restart."
+  ${Else}
+    Delete "$2"
+    ${Log} "Could not start a copy at $2: $EXEPATH stays, with $INSTDIR; delete them by hand."
+  ${EndIf}
+FunctionEnd
+
+; Copies this program to $2 and starts the copy to clean up after this
+; process ($1, its id). Sets $0 to 1 when the copy runs. $4 names the place
+; for the test-only refusal: TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS refuses a
+; start from the temporary folder ("Exec"), as a policy can.
+Function un.StartCleanUpCopy
+  StrCpy $0 0
+  ClearErrors
+  CopyFiles /SILENT "$EXEPATH" "$2"
+  ${If} ${Errors}
     Return
   ${EndIf}
-  SetRebootFlag true
-  System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${RUN_DIR}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
-  System::Call 'kernel32::MoveFileExW(w "$INSTDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
-  ${Log} "Renamed its own file $EXEPATH to $2: it is deleted at the next restart, and $INSTDIR with it."
+  !ifdef TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS
+    ${If} $4 == "Exec"
+      Return
+    ${EndIf}
+  !endif
+  Exec '"$2" /S ${CLEANUP_SWITCH}$1 _?=$EXEDIR'
+  ${IfNot} ${Errors}
+    StrCpy $0 1
+  ${EndIf}
 FunctionEnd
 
 ; Sets $0 to 1 when this run's temporary folder is the system's, shared by
@@ -165,7 +181,7 @@ Function un.CleanUpAfter
       StrCpy $3 "$INSTDIR\${RECOVERY_EXE_NAME}"
     ${EndIf}
     ${If} ${FileExists} $3
-      System::Call '${SETUP_GUARD}::DeleteOrTrash(w r3, w "$INSTDIR", w .r4, i ${NSIS_MAX_STRLEN}) i.r5'
+      System::Call '${SETUP_GUARD}::DeleteOrTrash(w r3, w "$INSTDIR", w .r4, i ${NSIS_MAX_STRLEN}) i.r5 ?u'
       ${If} $5 = 0
         ${Log} "Removed $3."
       ${ElseIf} $5 = 1
@@ -176,5 +192,12 @@ Function un.CleanUpAfter
     ${EndIf}
   ${Next}
   RMDir "$INSTDIR"
+  ; Its own name is one no later run reuses: in the temporary folder from
+  ; GetTempFileName, in the run's folder with this run's id and time.
   Delete /REBOOTOK "$EXEPATH"
+  ${If} $EXEDIR != $TEMP
+    ; The folders it kept, deleted at the restart only when empty by then.
+    System::Call 'kernel32::MoveFileExW(w "$EXEDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    System::Call 'kernel32::MoveFileExW(w "$INSTDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+  ${EndIf}
 FunctionEnd

@@ -527,49 +527,57 @@ class Suite:
         self.upgrade_and_check()
 
     def case_uninstaller_without_temp_programs(self):
-        """Where programs may not run from %TEMP%: the uninstaller goes at restart by a name of its own (3010); a reinstall keeps its files."""
+        """Where programs may not run from %TEMP%: a copy in the install folder removes the uninstaller; 3010; a reinstall keeps its files."""
         self.expect_code(self.install(self.no_temp_programs, ["/S"]), 0, "install")
+        self.prefix.clear_pending_renames()
         self.expect_code(self.quiet_uninstall(), EXIT_RESTART_NEEDED, "uninstall")
-        left = sorted(files_under(self.prefix.unix(DEFAULT_DIR)))
-        self.expect(len(left) == 1 and left[0].startswith(".setup\\.setup-trash-"),
-                    f"left in {DEFAULT_DIR}: {left}")
-        pending = self.prefix.pending_renames(self.work)
-        for path in (f"{DEFAULT_DIR}\\{left[0]}", DEFAULT_DIR):
-            self.expect(path.lower() in pending, f"{path} is not marked for the restart: {pending}")
+        self.expect_only_copy_left_for_restart(DEFAULT_DIR)
         self.expect("deleted at the next restart" in self.checks.install_log(),
                     "the log does not say what is left for the restart")
         # Reinstalled before the restart: the restart must take none of its files.
         self.expect_code(self.install(self.current, ["/S"]), 0, "reinstall before the restart")
-        self.expect_restart_takes_only_leftovers()
+        self.expect_restart_takes_only_leftovers(DEFAULT_DIR)
         self.uninstall_and_check(DEFAULT_DIR)
         self.prefix.clear_pending_renames()
 
     def case_uninstaller_with_shared_temp(self):
-        """SYSTEM's shared %TEMP%: no copy runs from it; the uninstaller goes at restart by a name of its own (3010)."""
+        """SYSTEM's shared %TEMP%: no copy runs from it; a copy in the install folder removes the uninstaller; 3010."""
         self.expect_code(self.install(self.shared_temp, ["/S"]), 0, "install")
+        self.prefix.clear_pending_renames()
         logged = len(self.checks.install_log())
-        temp = self.prefix.path / "drive_c" / "windows" / "temp"
+        temp = self.checks.user_folder() / "Temp"
         before = set(temp.iterdir()) if temp.exists() else set()
         self.expect_code(self.quiet_uninstall(), EXIT_RESTART_NEEDED, "uninstall")
+        self.expect_only_copy_left_for_restart(DEFAULT_DIR)
         log = self.log_since(logged)
         self.expect("is shared with other users: no copy of the uninstaller runs from it" in log
                     and "A copy in the temporary folder" not in log,
-                    f"the log does not say that no copy ran:\n{log}")
+                    f"the log does not say that no copy ran from the temporary folder:\n{log}")
         copies = [path.name for path in (set(temp.iterdir()) if temp.exists() else set()) - before
-                  if path.suffix.lower() in (".exe", ".tmp")]
-        self.expect(not copies, f"copies of the uninstaller in the temporary folder: {copies}")
-        left = sorted(files_under(self.prefix.unix(DEFAULT_DIR)))
-        self.expect(len(left) == 1 and left[0].startswith(".setup\\.setup-trash-")
-                    and f"{DEFAULT_DIR}\\{left[0]}".lower() in self.prefix.pending_renames(self.work),
-                    f"the uninstaller was not renamed for the restart: {left}")
+                  if path.is_file()]
+        self.expect(not copies, f"files in the temporary folder: {copies}")
         # What the restart would do.
         self.prefix.clear_pending_renames()
         shutil.rmtree(self.prefix.unix(DEFAULT_DIR))
         self.checks.nothing_installed(DEFAULT_DIR)
 
+    def expect_only_copy_left_for_restart(self, folder: str) -> None:
+        """The uninstaller's copy in the run's folder, under a name of its
+        own, removed the uninstaller and is left for the restart with the
+        folders."""
+        uninstaller = self.prefix.unix(folder) / "Uninstall Tavolinix.exe"
+        self.expect(self.prefix.wait_for_file_gone(uninstaller, 120), f"{uninstaller} is still there")
+        left = sorted(files_under(self.prefix.unix(folder)))
+        self.expect(len(left) == 1 and left[0].startswith(".setup\\.setup-trash-"),
+                    f"left in {folder}: {left}")
+        pending = self.prefix.pending_renames(self.work)
+        for path in (f"{folder}\\{left[0]}", folder):
+            self.expect(path.lower() in pending, f"{path} is not marked for the restart: {pending}")
+
     def case_restart_deletes_after_upgrade(self):
         """An upgrade ending 3010, then a killed upgrade: the restart takes only the first one's leftovers."""
         self.install_old_build()
+        self.prefix.clear_pending_renames()
         paused = self.work / "paused-before-finish"
         paused.unlink(missing_ok=True)
         upgrade = self.start_install(self.pausing_before_finish, ["/S"])
@@ -590,16 +598,19 @@ class Suite:
             self.checks.end(upgrade)
             self.checks.end(mapper)
         self.kill_paused_upgrade()
-        self.expect_restart_takes_only_leftovers()
+        self.expect_restart_takes_only_leftovers(CUSTOM_DIR)
         self.upgrade_and_check()
         self.prefix.clear_pending_renames()
 
-    def expect_restart_takes_only_leftovers(self) -> None:
-        """Every file a registered delete names is a leftover renamed for it."""
-        taken = [path for path in self.prefix.pending_renames(self.work)
-                 if ".setup-trash-" not in path
-                 and (self.prefix.unix_ignoring_case(path) or pathlib.Path("/nonexistent")).is_file()]
-        self.expect(not taken, f"the restart would delete files in use: {taken}")
+    def expect_restart_takes_only_leftovers(self, folder: str) -> None:
+        """Every file of the install folder that a registered delete names is
+        a leftover renamed for it."""
+        inside = folder.lower() + "\\"
+        named = [path for path in self.prefix.pending_renames(self.work)
+                 if path.startswith(inside) and ".setup-trash-" not in path]
+        taken = [path for path in named
+                 if (found := self.prefix.unix_ignoring_case(path)) is not None and found.is_file()]
+        self.expect(not taken, f"the restart would delete files of the install: {taken}")
 
     def case_running_app(self):
         """A running app is closed before install and uninstall; one that will not close fails them."""
