@@ -82,9 +82,24 @@ Function ${UN}RollBackJournalLine
     Call ${UN}RemoveEmptyParents
     Return
   ${EndIf}
-  ; "R" and "D": a file never set aside is the earlier one, still in place.
   ${If} $4 == "C"
-  ${OrIfNot} ${FileExists} "$INSTDIR\${ASIDE_DIR}\$CommitPath"
+    Return
+  ${EndIf}
+  ; "R" and "D" without a set-aside copy: never set aside, the earlier file
+  ; is still in place (an "R" file's staged copy is then still staged). A
+  ; set-aside copy that is gone while the file was moved on is lost (a
+  ; delete at restart took it): never "as it was".
+  ${IfNot} ${FileExists} "$INSTDIR\${ASIDE_DIR}\$CommitPath"
+    ${If} $4 == "R"
+    ${AndIf} ${FileExists} "$INSTDIR\${STAGING_DIR}\$CommitPath"
+      Return
+    ${EndIf}
+    ${If} $4 == "D"
+    ${AndIf} ${FileExists} "$INSTDIR\$CommitPath"
+      Return
+    ${EndIf}
+    ${Log} "The earlier $INSTDIR\$CommitPath is missing from $INSTDIR\${ASIDE_DIR}: it cannot be put back."
+    StrCpy $RollBackIncomplete 1
     Return
   ${EndIf}
   ${If} ${FileExists} "$INSTDIR\$CommitPath"
@@ -123,20 +138,41 @@ Function ${UN}RollBackCommit
 FunctionEnd
 
 ; Deletes the run's folder. A set-aside file that something still maps (a
-; program started between the check and the commit) is deleted at the next
-; restart, which sets the reboot flag (exit 3010). The recovery program
-; leaves its own running file to un.RemoveOwnFile.
+; program started between the check and the commit) is renamed to a name no
+; later run reuses and deleted at the next restart under that name (see
+; setup_guard/restart_deletes.h), which sets the reboot flag (exit 3010). The
+; recovery program leaves its own running file to un.RemoveOwnFile.
 Function ${UN}ClearRunDir
-  RMDir /r /REBOOTOK "$INSTDIR\${STAGING_DIR}"
-  RMDir /r /REBOOTOK "$INSTDIR\${ASIDE_DIR}"
-  RMDir /r /REBOOTOK "$INSTDIR\${RUN_DIR}\removed"
+  StrCpy $R8 0
+  ${ForEach} $R5 1 3 + 1
+    ${If} $R5 = 1
+      StrCpy $R4 "$INSTDIR\${STAGING_DIR}"
+    ${ElseIf} $R5 = 2
+      StrCpy $R4 "$INSTDIR\${ASIDE_DIR}"
+    ${Else}
+      StrCpy $R4 "$INSTDIR\${RUN_DIR}\removed"
+    ${EndIf}
+    System::Call '${SETUP_GUARD}::RemoveTreeOrTrash(w R4, w "$INSTDIR\${RUN_DIR}") i.r0 ?u'
+    ${If} $0 <> 0
+      StrCpy $R8 1
+    ${EndIf}
+  ${Next}
   Delete "$INSTDIR\${RECOVERY_TASK_XML}"
+  ; Leftovers of an earlier run that nothing maps any more.
+  Delete "$INSTDIR\${RUN_DIR}\${TRASH_PREFIX}*"
   ${If} $EXEPATH != "$INSTDIR\${RECOVERY_EXE}"
-    Delete /REBOOTOK "$INSTDIR\${RECOVERY_EXE}"
+    System::Call '${SETUP_GUARD}::DeleteOrTrash(w "$INSTDIR\${RECOVERY_EXE}", w "$INSTDIR\${RUN_DIR}", w .r1, i ${NSIS_MAX_STRLEN}) i.r0 ?u'
+    ${If} $0 <> 0
+      StrCpy $R8 1
+    ${EndIf}
   ${EndIf}
   RMDir "$INSTDIR\${RUN_DIR}"
-  ${If} ${RebootFlag}
-    ${Log} "Files of $INSTDIR\${RUN_DIR} are in use: they are deleted at the next restart."
+  ${If} $R8 = 1
+    SetRebootFlag true
+    ; A folder is deleted at the restart only when empty by then: its name
+    ; may be registered, unlike a file's.
+    System::Call 'kernel32::MoveFileExW(w "$INSTDIR\${RUN_DIR}", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    ${Log} "Files of $INSTDIR\${RUN_DIR} are in use: renamed to names of this run, they are deleted at the next restart."
   ${EndIf}
 FunctionEnd
 
@@ -206,6 +242,19 @@ FunctionEnd
 
 !macroend
 
+; Test-only builds: before the last steps of a completed commit the
+; installer creates the file TAVOLINIX_TEST_PAUSE_BEFORE_FINISH and waits
+; until the test has deleted it (the test maps a set-aside file meanwhile).
+!macro TEST_PAUSE_BEFORE_FINISH
+  !ifdef TAVOLINIX_TEST_PAUSE_BEFORE_FINISH
+    FileOpen $0 "${TAVOLINIX_TEST_PAUSE_BEFORE_FINISH}" w
+    FileClose $0
+    ${DoWhile} ${FileExists} "${TAVOLINIX_TEST_PAUSE_BEFORE_FINISH}"
+      Sleep 100
+    ${Loop}
+  !endif
+!macroend
+
 !macro JOURNAL_SHIPPED_FILE REL SOURCE
   StrCpy $R9 "${REL}"
   Call JournalShippedFile
@@ -273,9 +322,9 @@ FunctionEnd
 ; journal names them. (MOVEFILE_WRITE_THROUGH waits only for copies across
 ; volumes, never for a rename.)
 Function FlushBeforeJournal
-  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR\${STAGING_DIR}") i.r0'
-  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_EXE}") i.r1'
-  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_TASK_XML}") i.r2'
+  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR\${STAGING_DIR}") i.r0 ?u'
+  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_EXE}") i.r1 ?u'
+  System::Call '${SETUP_GUARD}::FlushOneFile(w "$INSTDIR\${RECOVERY_TASK_XML}") i.r2 ?u'
   ${If} $0 < 0
   ${OrIf} $1 <> 1
   ${OrIf} $2 <> 1
@@ -288,7 +337,7 @@ FunctionEnd
 ; on NTFS writes its log, renames included), before "C" says the commit is
 ; complete.
 Function FlushBeforeCommitMark
-  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR") i.r0'
+  System::Call '${SETUP_GUARD}::FlushFolderFiles(w "$INSTDIR") i.r0 ?u'
   ${If} $0 < 0
     !insertmacro FAIL_WRITE "Could not flush the files of $INSTDIR to the disk."
   ${EndIf}

@@ -19,6 +19,9 @@
 ; "R path" a file it replaces, "A path" a file it adds; "C" once every file
 ; is in place.
 !define JOURNAL "${RUN_DIR}\journal.txt"
+; A leftover that is deleted at the next restart is first renamed into the
+; run's folder as "<prefix><pid>-<tick>-<n>" (setup_guard).
+!define TRASH_PREFIX ".setup-trash-"
 !define SHORTCUT_NAME "Tavolinix.lnk"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavolinix"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
@@ -125,7 +128,7 @@ Function ${UN}IsListedLineSafe
       Return
     ${EndIf}
   ${EndIf}
-  System::Call '${SETUP_GUARD}::IsPlainRelative(w r1) i.r0'
+  System::Call '${SETUP_GUARD}::IsPlainRelative(w r1) i.r0 ?u'
 FunctionEnd
 
 ; Removes the folders above $INSTDIR\$R9 up to the install folder, each only

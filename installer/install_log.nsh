@@ -13,6 +13,9 @@
 !define LOG_FOLDER "${DATA_FOLDER}\logs"
 !define LOG_NAME "install.log"
 !define LOG_FILE "${LOG_FOLDER}\${LOG_NAME}"
+; NOTE: every call into it ends with "?u", which unloads it again: a DLL
+; that System::Call left loaded could not be deleted with the plug-in folder
+; when the run ends, and NSIS would register it for deletion at the restart.
 !define SETUP_GUARD "$PLUGINSDIR\setup_guard.dll"
 
 ; The checked log folder of this run (a fresh one when the usual name stays
@@ -39,9 +42,9 @@ Function ${UN}StartLog
   StrCpy $LogFolder ""
   StrCpy $2 ""
   StrCpy $3 ""
-  System::Call '${SETUP_GUARD}::SecureDataFolder(w "${DATA_FOLDER}", w .r1, w .r2, i ${NSIS_MAX_STRLEN}) i.r0'
+  System::Call '${SETUP_GUARD}::SecureDataFolder(w "${DATA_FOLDER}", w .r1, w .r2, i ${NSIS_MAX_STRLEN}) i.r0 ?u'
   ${If} $0 = 1
-    System::Call '${SETUP_GUARD}::SecureDataFolder(w "$1\logs", w .r1, w .r3, i ${NSIS_MAX_STRLEN}) i.r0'
+    System::Call '${SETUP_GUARD}::SecureDataFolder(w "$1\logs", w .r1, w .r3, i ${NSIS_MAX_STRLEN}) i.r0 ?u'
   ${EndIf}
   ${If} $0 = 1
     StrCpy $LogFolder $1
@@ -86,10 +89,10 @@ Function ${UN}AppendToLog
   ${If} $LogFolder != ""
     ; The line goes as a register, never inside the call's text, where a
     ; quote in it would end the argument.
-    System::Call '${SETUP_GUARD}::AppendLogLine(w "$LogFolder", w "${LOG_NAME}", w r6, w .r4, i ${NSIS_MAX_STRLEN}) i.r5'
+    System::Call '${SETUP_GUARD}::AppendLogLine(w "$LogFolder", w "${LOG_NAME}", w r6, w .r4, i ${NSIS_MAX_STRLEN}) i.r5 ?u'
     ${If} $4 != ""
       StrCpy $6 "$2 [$3] setup_guard: $4$\r$\n"
-      System::Call '${SETUP_GUARD}::AppendLogLine(w "$LogFolder", w "${LOG_NAME}", w r6, w .r4, i ${NSIS_MAX_STRLEN}) i.r5'
+      System::Call '${SETUP_GUARD}::AppendLogLine(w "$LogFolder", w "${LOG_NAME}", w r6, w .r4, i ${NSIS_MAX_STRLEN}) i.r5 ?u'
     ${EndIf}
   ${EndIf}
   Pop $7

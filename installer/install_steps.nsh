@@ -9,25 +9,36 @@
 !insertmacro DEFINE_COMMIT_FUNCTIONS ""
 
 ; SYSTEM runs the recovery program from the install folder, and the Run
-; entry starts its executable at every user's sign-in: before anything is staged the folder and all
-; beneath it get the access list of Program Files (setup_guard). A folder
-; owned by another account, or a link beneath it, is refused with exit code
-; 3. Test-only builds: TAVOLINIX_TEST_FOLDER_OWNER stands in for the owner
-; of the folder (a SID), which Wine does not keep.
+; entry starts its executable at every user's sign-in: before anything is
+; staged the folder and all beneath it get the access list of Program Files
+; (setup_guard), and files the install's list does not name go to the run's
+; folder's quarantine. A folder owned by another account, one with another
+; program's files, or a link beneath it, is refused with exit code 3.
+; Test-only builds: TAVOLINIX_TEST_FOLDER_OWNER stands in for the owner of
+; the folder (a SID), which Wine does not keep.
 Function ProtectInstallFolder
   !ifdef TAVOLINIX_TEST_FOLDER_OWNER
     StrCpy $1 "${TAVOLINIX_TEST_FOLDER_OWNER}"
   !else
     StrCpy $1 ""
   !endif
-  System::Call '${SETUP_GUARD}::ProtectInstallFolder(w "$INSTDIR", w r1, w .r2, i ${NSIS_MAX_STRLEN}) i.r0'
+  System::Call '${SETUP_GUARD}::ProtectInstallFolder(w "$INSTDIR", w "${FILE_LIST}", w r1, w .r2, i ${NSIS_MAX_STRLEN}) i.r0 ?u'
   ${Log} "$2"
   ${If} $0 = 1
     !insertmacro FAIL ${EXIT_BAD_FOLDER} "Cannot install into $INSTDIR: the folder belongs to another account. Nothing was changed."
   ${ElseIf} $0 = 2
     !insertmacro FAIL ${EXIT_BAD_FOLDER} "Cannot install into $INSTDIR: it holds a link to another place."
+  ${ElseIf} $0 = 4
+    !insertmacro FAIL ${EXIT_BAD_FOLDER} "Cannot install into $INSTDIR: it holds files of another program. Choose a new or empty folder. Nothing was changed."
   ${ElseIf} $0 <> 0
     !insertmacro FAIL_WRITE "Could not put the protected access list on $INSTDIR."
+  ${EndIf}
+  System::Call '${SETUP_GUARD}::QuarantineUnlistedFiles(w "$INSTDIR", w "${FILE_LIST}", w "${UNINSTALLER}", w "${RUN_DIR}", w .r2, i ${NSIS_MAX_STRLEN}) i.r0 ?u'
+  ${If} $2 != ""
+    ${Log} "$2"
+  ${EndIf}
+  ${If} $0 < 0
+    !insertmacro FAIL_WRITE "Could not move the files Tavolinix did not install out of $INSTDIR."
   ${EndIf}
 FunctionEnd
 

@@ -23,7 +23,7 @@ Function ${UN}HasProtectedInstallFolder
     StrCpy $0 1
     ${Log} "Test build: the protected list of $INSTDIR is taken as read back."
   !else
-    System::Call '${SETUP_GUARD}::HasProtectedList(w "$INSTDIR") i.r0'
+    System::Call '${SETUP_GUARD}::HasProtectedList(w "$INSTDIR") i.r0 ?u'
   !endif
 FunctionEnd
 

@@ -201,6 +201,7 @@ Section "Tavolinix"
   Call WriteUninstallEntry
   Call WriteShortcuts
   Call RegisterCrashDumps
+  !insertmacro TEST_PAUSE_BEFORE_FINISH
   Call FinishCommit
   Call NoteClosedApp
 SectionEnd

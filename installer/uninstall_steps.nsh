@@ -66,13 +66,20 @@ FunctionEnd
 
 ; The running uninstaller (run in place, _?=) or recovery program is the one
 ; file it cannot delete. Windows lets a running program's file be renamed:
-; moved out to the temporary folder (on the same volume) and deleted there at
-; the next restart, it leaves the folder to be removed before this run
-; returns. Where that fails (another volume; Wine refuses the rename) a copy
-; of the uninstaller in the temporary folder removes the file and the folder
-; once this process has ended: a moment after it returns. Where programs
-; may not run from the temporary folder either, both are deleted at the next
-; restart, and the exit code says so (3010).
+; moved out to the temporary folder (on the same volume) under a name of
+; this run and deleted there at the next restart, it leaves the folder to be
+; removed before this run returns. Where that fails (another volume, or the
+; file held open by NSIS, which reads its own file), a copy of the
+; uninstaller in the temporary folder removes the file and the folder once
+; this process has ended: a moment after it returns.
+;
+; Never from a shared temporary folder: SYSTEM's (C:\Windows\Temp) lets
+; every user create files, so a copy started there would load whatever DLL
+; a user planted beside it. Then, and where programs may not run from the
+; temporary folder, the copy runs from the run's folder inside the install
+; folder (protected like it) under a name no later run reuses; it deletes
+; the program file and leaves itself and the folders to the next restart
+; (a folder only when empty by then), and the exit code says so (3010).
 Function un.RemoveOwnFile
   ${If} $EXEDIR != $INSTDIR
   ${AndIf} $EXEDIR != "$INSTDIR\${RUN_DIR}"
@@ -81,7 +88,8 @@ Function un.RemoveOwnFile
     Return
   ${EndIf}
   System::Call 'kernel32::GetCurrentProcessId() i.r1'
-  StrCpy $2 "$TEMP\Tavolinix-setup-$1.tmp"
+  System::Call 'kernel32::GetTickCount() i.r3'
+  StrCpy $2 "$TEMP\Tavolinix-setup-$1-$3.tmp"
   System::Call 'kernel32::MoveFileExW(w "$EXEPATH", w r2, i 0) i.r0'
   ${If} $0 <> 0
     ; MOVEFILE_DELAY_UNTIL_REBOOT with no target: deleted at the restart. A
@@ -91,23 +99,68 @@ Function un.RemoveOwnFile
     ${Log} "Moved its own file out to $2 (deleted at the next restart); removed $EXEDIR if empty."
     Return
   ${EndIf}
-  GetTempFileName $2
-  CopyFiles /SILENT "$EXEPATH" "$2"
+  Call un.IsTempFolderShared
+  ${If} $0 = 1
+    ${Log} "The temporary folder $TEMP is shared with other users: no copy of the uninstaller runs from it."
+  ${Else}
+    GetTempFileName $2
+    StrCpy $4 "Exec"
+    Call un.StartCleanUpCopy
+    ${If} $0 = 1
+      ${Log} "A copy in the temporary folder removes $EXEPATH and $EXEDIR once this run has ended."
+      Return
+    ${EndIf}
+    Delete "$2"
+    ${Log} "Could not start a copy in the temporary folder."
+  ${EndIf}
+  CreateDirectory "$INSTDIR\${RUN_DIR}"
+  StrCpy $2 "$INSTDIR\${RUN_DIR}\${TRASH_PREFIX}$1-$3.exe"
+  StrCpy $4 "ExecInstallFolder"
+  Call un.StartCleanUpCopy
+  SetRebootFlag true
+  ${If} $0 = 1
+    ${Log} "A copy at $2 removes $EXEPATH once this run has ended; the copy and the folders are deleted at the next restart."
+  ${Else}
+    Delete "$2"
+    ${Log} "Could not start a copy at $2: $EXEPATH stays, with $INSTDIR; delete them by hand."
+  ${EndIf}
+FunctionEnd
+
+; Copies this program to $2 and starts the copy to clean up after this
+; process ($1, its id). Sets $0 to 1 when the copy runs. $4 names the place
+; for the test-only refusal: TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS refuses a
+; start from the temporary folder ("Exec"), as a policy can.
+Function un.StartCleanUpCopy
+  StrCpy $0 0
   ClearErrors
-  !ifdef TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS
-    ; Test-only builds: as where a policy forbids programs in %TEMP%.
-    SetErrors
-  !else
-    Exec '"$2" /S ${CLEANUP_SWITCH}$1 _?=$EXEDIR'
-  !endif
-  ${IfNot} ${Errors}
-    ${Log} "A copy in the temporary folder removes $EXEPATH and $EXEDIR once this run has ended."
+  CopyFiles /SILENT "$EXEPATH" "$2"
+  ${If} ${Errors}
     Return
   ${EndIf}
-  Delete "$2"
-  Delete /REBOOTOK "$EXEPATH"
-  RMDir /REBOOTOK "$EXEDIR"
-  ${Log} "Could not start a copy in the temporary folder: $EXEPATH and $EXEDIR are deleted at the next restart."
+  !ifdef TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS
+    ${If} $4 == "Exec"
+      Return
+    ${EndIf}
+  !endif
+  Exec '"$2" /S ${CLEANUP_SWITCH}$1 _?=$EXEDIR'
+  ${IfNot} ${Errors}
+    StrCpy $0 1
+  ${EndIf}
+FunctionEnd
+
+; Sets $0 to 1 when this run's temporary folder is the system's, shared by
+; every account (SYSTEM's %TEMP%). Test-only builds:
+; TAVOLINIX_TEST_SHARED_TEMP makes it so.
+Function un.IsTempFolderShared
+  StrCpy $0 0
+  ; NSIS compares strings without regard to case, as Windows paths are.
+  ${If} $TEMP == "$WINDIR\Temp"
+  ${OrIf} $TEMP == "$WINDIR\Temp\"
+    StrCpy $0 1
+  ${EndIf}
+  !ifdef TAVOLINIX_TEST_SHARED_TEMP
+    StrCpy $0 1
+  !endif
 FunctionEnd
 
 ; The copy's whole work (see un.RemoveOwnFile): once process $0 has ended,
@@ -128,16 +181,23 @@ Function un.CleanUpAfter
       StrCpy $3 "$INSTDIR\${RECOVERY_EXE_NAME}"
     ${EndIf}
     ${If} ${FileExists} $3
-      ClearErrors
-      Delete $3
-      ${If} ${Errors}
-        Delete /REBOOTOK $3
-        ${Log} "Could not delete $3: it is deleted at the next restart."
-      ${Else}
+      System::Call '${SETUP_GUARD}::DeleteOrTrash(w r3, w "$INSTDIR", w .r4, i ${NSIS_MAX_STRLEN}) i.r5 ?u'
+      ${If} $5 = 0
         ${Log} "Removed $3."
+      ${ElseIf} $5 = 1
+        ${Log} "Could not delete $3: renamed to $4, it is deleted at the next restart."
+      ${Else}
+        ${Log} "Could not delete $3: it stays; delete it by hand."
       ${EndIf}
     ${EndIf}
   ${Next}
   RMDir "$INSTDIR"
+  ; Its own name is one no later run reuses: in the temporary folder from
+  ; GetTempFileName, in the run's folder with this run's id and time.
   Delete /REBOOTOK "$EXEPATH"
+  ${If} $EXEDIR != $TEMP
+    ; The folders it kept, deleted at the restart only when empty by then.
+    System::Call 'kernel32::MoveFileExW(w "$EXEDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+    System::Call 'kernel32::MoveFileExW(w "$INSTDIR", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i'
+  ${EndIf}
 FunctionEnd

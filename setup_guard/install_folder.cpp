@@ -4,6 +4,7 @@
 
 #include "setup_guard/checked_entry.h"
 #include "setup_guard/protected_list.h"
+#include "setup_guard/quarantine.h"
 #include "setup_guard/trusted_owner.h"
 
 namespace tavolinix::setup_guard {
@@ -96,7 +97,7 @@ class TreeProtector {
 
 }  // namespace
 
-InstallFolderResult ProtectInstallFolder(const std::wstring& folder,
+InstallFolderResult ProtectInstallFolder(const std::wstring& folder, const std::wstring& listName,
                                          const std::wstring& ownerForTest) {
   InstallFolderResult result;
   if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -121,6 +122,13 @@ InstallFolderResult ProtectInstallFolder(const std::wstring& folder,
     result.outcome = InstallFolderOutcome::kForeignOwner;
     result.report += L" " + folder + L" is owned by " + (owner.empty() ? L"an unknown account" : owner) +
                      L", not by SYSTEM, Administrators, TrustedInstaller or the installing account.";
+    return result;
+  }
+  if (HasEntries(folder) &&
+      GetFileAttributesW((folder + L"\\" + listName).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    result.outcome = InstallFolderOutcome::kNotAnInstall;
+    result.report += L" " + folder + L" holds files but no " + listName +
+                     L": it is not an install of Tavolinix.";
     return result;
   }
   // The folder first: from here on no other account can add a link beneath.

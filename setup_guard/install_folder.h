@@ -17,6 +17,7 @@ enum class InstallFolderOutcome {
   kForeignOwner,  // refused, nothing changed
   kLinkFound,     // stopped at a link; entries already done keep the list
   kFailed,        // a list could not be applied or the folder not made
+  kNotAnInstall,  // refused, nothing changed: files, but no list of ours
 };
 
 struct InstallFolderResult {
@@ -25,9 +26,11 @@ struct InstallFolderResult {
 };
 
 // Protects `folder` as above, creating it (and its parents) when missing.
-// `ownerForTest`, when not empty, stands in for the folder's owner as SDDL
-// gives a SID: Wine reports no real owners.
-InstallFolderResult ProtectInstallFolder(const std::wstring& folder,
+// An existing folder that holds anything but no `listName` (the list of
+// installed files) is another program's: refused untouched, since its files
+// would get the list. `ownerForTest`, when not empty, stands in for the
+// folder's owner as SDDL gives a SID: Wine reports no real owners.
+InstallFolderResult ProtectInstallFolder(const std::wstring& folder, const std::wstring& listName,
                                          const std::wstring& ownerForTest);
 
 // Returns true when `folder` has the protected list as Windows reads it back.

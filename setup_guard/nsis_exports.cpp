@@ -9,7 +9,9 @@
 #include "setup_guard/durable_files.h"
 #include "setup_guard/install_folder.h"
 #include "setup_guard/per_machine_folder.h"
+#include "setup_guard/quarantine.h"
 #include "setup_guard/relative_name.h"
+#include "setup_guard/restart_deletes.h"
 
 namespace {
 
@@ -50,14 +52,31 @@ int WINAPI AppendLogLine(const wchar_t* folder, const wchar_t* name,
   return written ? 1 : 0;
 }
 
-// 0 protected, 1 owned by another account, 2 a link found, 3 failed; the
-// steps and the list applied (SDDL) in `report`.
-int WINAPI ProtectInstallFolder(const wchar_t* folder,
-                                                      const wchar_t* ownerForTest,
-                                                      wchar_t* report, int chars) {
-  const InstallFolderResult result = ProtectInstallFolder(folder, ownerForTest);
+// 0 protected, 1 owned by another account, 2 a link found, 3 failed, 4 not
+// an install of ours (files but no `listName`); the steps and the list
+// applied (SDDL) in `report`.
+int WINAPI ProtectInstallFolder(const wchar_t* folder, const wchar_t* listName,
+                                const wchar_t* ownerForTest, wchar_t* report, int chars) {
+  const InstallFolderResult result = ProtectInstallFolder(folder, listName, ownerForTest);
   CopyOut(result.report, report, chars);
   return static_cast<int>(result.outcome);
+}
+
+// The number of files of `folder` that `listName` does not name (nor
+// `uninstallerName`, nor anything in `runFolder`) moved into
+// `runFolder`\quarantine, -1 on a failure; what moved in `report`.
+int WINAPI QuarantineUnlistedFiles(const wchar_t* folder, const wchar_t* listName,
+                                   const wchar_t* uninstallerName, const wchar_t* runFolder,
+                                   wchar_t* report, int chars) {
+  QuarantineRequest request;
+  request.folder = folder;
+  request.listName = listName;
+  request.kept = {uninstallerName, runFolder};
+  request.quarantine = std::wstring(folder) + L"\\" + runFolder + L"\\quarantine";
+  std::wstring text;
+  const int moved = QuarantineUnlisted(request, text);
+  CopyOut(text, report, chars);
+  return moved;
 }
 
 // 1 when the protected list reads back from `folder`.
@@ -77,6 +96,22 @@ int WINAPI FlushOneFile(const wchar_t* path) {
 // The number of files flushed, -1 when one could not be.
 int WINAPI FlushFolderFiles(const wchar_t* folder) {
   return FlushFilesBeneath(folder);
+}
+
+// 0 deleted, 1 renamed into `trashFolder` (the name in `renamedTo`) and
+// registered for the restart, 2 left where it is.
+int WINAPI DeleteOrTrash(const wchar_t* path, const wchar_t* trashFolder, wchar_t* renamedTo,
+                         int chars) {
+  std::wstring renamed;
+  const DeleteOutcome outcome = DeleteNowOrAtRestart(path, trashFolder, renamed);
+  CopyOut(renamed, renamedTo, chars);
+  return static_cast<int>(outcome);
+}
+
+// The number of files of `folder` left for the restart, -1 when one is left
+// where it is.
+int WINAPI RemoveTreeOrTrash(const wchar_t* folder, const wchar_t* trashFolder) {
+  return RemoveTreeNowOrAtRestart(folder, trashFolder);
 }
 
 }  // extern "C"

@@ -9,7 +9,7 @@ on any failure.
 
 Usage: run_installer_tests.py --dist DIR --run-quiet-uninstall EXE --work-dir DIR
          --version V --file-version N.N.N.N --icon ICO --setup-guard DLL
-         --hold-exclusively EXE [-k REGEX]
+         --hold-in-use EXE [-k REGEX]
 """
 import argparse
 import os
@@ -60,7 +60,7 @@ def parse_arguments():
     parser.add_argument("--file-version", required=True)
     parser.add_argument("--icon", type=pathlib.Path, required=True)
     parser.add_argument("--setup-guard", type=pathlib.Path, required=True)
-    parser.add_argument("--hold-exclusively", type=pathlib.Path, required=True)
+    parser.add_argument("--hold-in-use", type=pathlib.Path, required=True)
     parser.add_argument("-k", dest="pattern", default="", help="run only cases matching this")
     return parser.parse_args()
 
@@ -144,6 +144,10 @@ class Suite:
                                        TAVOLINIX_TEST_PAUSE_MARKER=self.prefix.windows(self.pause_marker),
                                        TAVOLINIX_TEST_ASSUME_LIST_READ_BACK="1")
         self.foreign_owner = self.test_build("foreign-owner", TAVOLINIX_TEST_FOLDER_OWNER=OTHER_USER_SID)
+        self.shared_temp = self.test_build("shared-temp", TAVOLINIX_TEST_SHARED_TEMP="1")
+        self.pausing_before_finish = self.test_build(
+            "pausing-before-finish",
+            TAVOLINIX_TEST_PAUSE_BEFORE_FINISH=self.prefix.windows(self.work / "paused-before-finish"))
         self.no_temp_programs = self.test_build("no-temp-programs",
                                                 TAVOLINIX_TEST_REFUSE_TEMP_PROGRAMS="1")
 
@@ -298,13 +302,15 @@ class Suite:
         self.expect(not self.prefix.unix(r"C:\Quoted Tavolinix").exists(), "the quoted folder was made")
 
     def case_upgrade(self):
-        """A newer build over an older one: dropped file gone, folder and options kept, one entry."""
+        """A newer build over an older one: dropped file gone, unlisted files quarantined, folder and options kept, one entry."""
         data_file = self.checks.make_app_data()
         self.expect_code(self.install(self.old, ["/S", "/AUTOSTART", *CUSTOM_DIR_SWITCH]), 0,
                          "install of the older build")
         dropped = self.prefix.unix(CUSTOM_DIR + "\\" + DROPPED_FILE)
         self.expect(dropped.exists(), "the older build's own file is missing")
         foreign = self.checks.put_foreign_file(CUSTOM_DIR)
+        planted = self.prefix.unix(CUSTOM_DIR) / "data" / "version.dll"
+        planted.write_bytes(b"MZ planted beside the app by someone\n")
         logged = len(self.checks.install_log())
         self.expect_code(self.install(self.current, ["/S"]), 0, "upgrade")
         self.expect(not dropped.exists(), "the file the new build dropped is still there")
@@ -316,14 +322,19 @@ class Suite:
         found = [log.find(step) for step in steps]
         self.expect(-1 not in found and found == sorted(found),
                     f"the commit's steps are not logged in this order: {steps}:\n{log}")
-        self.checks.installed(self.dist, CUSTOM_DIR, self.arguments.version, demo=True,
-                              foreign=[foreign])
+        # Files the install did not put there go where no program loads them.
+        quarantine = self.prefix.unix(CUSTOM_DIR) / ".setup" / "quarantine"
+        kept = [quarantine / foreign.name, quarantine / "data" / planted.name]
+        self.expect(not foreign.exists() and not planted.exists() and all(p.is_file() for p in kept),
+                    f"not quarantined: {sorted(files_under(self.prefix.unix(CUSTOM_DIR)))}")
+        self.expect(f"Quarantined {CUSTOM_DIR}\\data\\version.dll" in log,
+                    f"the log does not name the quarantined file:\n{log}")
+        self.checks.installed(self.dist, CUSTOM_DIR, self.arguments.version, demo=True, foreign=kept)
         self.checks.options(CUSTOM_DIR, desktop=False, autostart=True)
         self.checks.one_uninstall_entry()
-        self.uninstall_and_check(CUSTOM_DIR, foreign=[foreign])
+        self.uninstall_and_check(CUSTOM_DIR, foreign=kept)
         self.expect(data_file.exists(), "the application's own data was removed")
-        foreign.unlink()
-        self.prefix.unix(CUSTOM_DIR).rmdir()
+        shutil.rmtree(self.prefix.unix(CUSTOM_DIR))
 
     def install_old_build(self) -> dict:
         """The older build with both options in the custom folder; returns its state."""
@@ -446,22 +457,24 @@ class Suite:
         self.expect("does not read back" in log, f"the task was registered without the read-back:\n{log}")
         self.uninstall_and_check(CUSTOM_DIR)
 
-    def case_folder_of_another_owner(self):
-        """An existing folder owned by another account is refused (exit 3), nothing changed."""
+    def case_folder_not_ours_refused(self):
+        """An existing folder of another account, or with another program's files: exit 3, nothing changed."""
         folder = self.prefix.unix(CUSTOM_DIR)
-        folder.mkdir()
-        (folder / "theirs.txt").write_text("another account's file\n")
-        try:
-            before = self.checks.snapshot(CUSTOM_DIR)
-            self.expect_code(self.install(self.foreign_owner, ["/S", *CUSTOM_DIR_SWITCH]),
-                             EXIT_BAD_FOLDER, "install into a folder of another account")
-            self.expect(self.checks.snapshot(CUSTOM_DIR) == before, "the refused folder was changed")
-            self.expect(f"owned by {OTHER_USER_SID}" in self.checks.install_log(),
-                        "the log does not name the owner")
-            self.expect(self.prefix.registry_values(UNINSTALL_KEY, self.work) is None,
-                        "an uninstall entry was written")
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+        for installer, refusal in ((self.foreign_owner, f"owned by {OTHER_USER_SID}"),
+                                   (self.current, "it is not an install of Tavolinix")):
+            folder.mkdir()
+            (folder / "theirs.txt").write_text("another program's file\n")
+            try:
+                before = self.checks.snapshot(CUSTOM_DIR)
+                logged = len(self.checks.install_log())
+                self.expect_code(self.install(installer, ["/S", *CUSTOM_DIR_SWITCH]),
+                                 EXIT_BAD_FOLDER, f"install into a folder {refusal}")
+                self.expect(self.checks.snapshot(CUSTOM_DIR) == before, "the refused folder was changed")
+                self.expect(refusal in self.log_since(logged), f"the log does not say {refusal!r}")
+                self.expect(self.prefix.registry_values(UNINSTALL_KEY, self.work) is None,
+                            "an uninstall entry was written")
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
 
     def case_journal_line_outside_refused(self):
         """Journal lines with .., a drive or a device name: the recovery refuses them (exit 5), touches nothing outside."""
@@ -498,7 +511,8 @@ class Suite:
         self.expect(aside, "the killed upgrade set nothing aside")
         held_marker = self.work / "journal-held"
         held_marker.unlink(missing_ok=True)
-        holder = self.prefix.start([self.arguments.hold_exclusively, self.prefix.windows(run_dir / "journal.txt"),
+        holder = self.prefix.start([self.arguments.hold_in_use, "exclusive",
+                                    self.prefix.windows(run_dir / "journal.txt"),
                                     self.prefix.windows(held_marker)], log=self.work / "wine.log")
         try:
             self.expect(self.prefix.wait_for_file(held_marker, 120), "the journal was not held")
@@ -513,21 +527,90 @@ class Suite:
         self.upgrade_and_check()
 
     def case_uninstaller_without_temp_programs(self):
-        """Where programs may not run from %TEMP%, the uninstaller and its folder go at restart: exit 3010."""
+        """Where programs may not run from %TEMP%: a copy in the install folder removes the uninstaller; 3010; a reinstall keeps its files."""
         self.expect_code(self.install(self.no_temp_programs, ["/S"]), 0, "install")
+        self.prefix.clear_pending_renames()
         self.expect_code(self.quiet_uninstall(), EXIT_RESTART_NEEDED, "uninstall")
-        folder = self.prefix.unix(DEFAULT_DIR)
-        self.expect(sorted(files_under(folder)) == ["Uninstall Tavolinix.exe"],
-                    f"left in {DEFAULT_DIR}: {sorted(files_under(folder))}")
-        pending = self.prefix.pending_renames(self.work)
-        for path in (DEFAULT_DIR + "\\Uninstall Tavolinix.exe", DEFAULT_DIR):
-            self.expect(path.lower() in pending, f"{path} is not marked for the restart: {pending}")
+        self.expect_only_copy_left_for_restart(DEFAULT_DIR)
         self.expect("deleted at the next restart" in self.checks.install_log(),
                     "the log does not say what is left for the restart")
+        # Reinstalled before the restart: the restart must take none of its files.
+        self.expect_code(self.install(self.current, ["/S"]), 0, "reinstall before the restart")
+        self.expect_restart_takes_only_leftovers(DEFAULT_DIR)
+        self.uninstall_and_check(DEFAULT_DIR)
+        self.prefix.clear_pending_renames()
+
+    def case_uninstaller_with_shared_temp(self):
+        """SYSTEM's shared %TEMP%: no copy runs from it; a copy in the install folder removes the uninstaller; 3010."""
+        self.expect_code(self.install(self.shared_temp, ["/S"]), 0, "install")
+        self.prefix.clear_pending_renames()
+        logged = len(self.checks.install_log())
+        temp = self.checks.user_folder() / "Temp"
+        before = set(temp.iterdir()) if temp.exists() else set()
+        self.expect_code(self.quiet_uninstall(), EXIT_RESTART_NEEDED, "uninstall")
+        self.expect_only_copy_left_for_restart(DEFAULT_DIR)
+        log = self.log_since(logged)
+        self.expect("is shared with other users: no copy of the uninstaller runs from it" in log
+                    and "A copy in the temporary folder" not in log,
+                    f"the log does not say that no copy ran from the temporary folder:\n{log}")
+        copies = [path.name for path in (set(temp.iterdir()) if temp.exists() else set()) - before
+                  if path.is_file()]
+        self.expect(not copies, f"files in the temporary folder: {copies}")
         # What the restart would do.
         self.prefix.clear_pending_renames()
-        shutil.rmtree(folder)
+        shutil.rmtree(self.prefix.unix(DEFAULT_DIR))
         self.checks.nothing_installed(DEFAULT_DIR)
+
+    def expect_only_copy_left_for_restart(self, folder: str) -> None:
+        """The uninstaller's copy in the run's folder, under a name of its
+        own, removed the uninstaller and is left for the restart with the
+        folders."""
+        uninstaller = self.prefix.unix(folder) / "Uninstall Tavolinix.exe"
+        self.expect(self.prefix.wait_for_file_gone(uninstaller, 120), f"{uninstaller} is still there")
+        left = sorted(files_under(self.prefix.unix(folder)))
+        self.expect(len(left) == 1 and left[0].startswith(".setup\\.setup-trash-"),
+                    f"left in {folder}: {left}")
+        pending = self.prefix.pending_renames(self.work)
+        for path in (f"{folder}\\{left[0]}", folder):
+            self.expect(path.lower() in pending, f"{path} is not marked for the restart: {pending}")
+
+    def case_restart_deletes_after_upgrade(self):
+        """An upgrade ending 3010, then a killed upgrade: the restart takes only the first one's leftovers."""
+        self.install_old_build()
+        self.prefix.clear_pending_renames()
+        paused = self.work / "paused-before-finish"
+        paused.unlink(missing_ok=True)
+        upgrade = self.start_install(self.pausing_before_finish, ["/S"])
+        self.expect(self.prefix.wait_for_file(paused, 120), "the upgrade never reached its pause")
+        aside = self.prefix.unix(CUSTOM_DIR) / ".setup" / "aside" / FAULTY_MOVE
+        mapped = self.work / "aside-mapped"
+        mapped.unlink(missing_ok=True)
+        mapper = self.prefix.start([self.arguments.hold_in_use, "map", self.prefix.windows(aside),
+                                    self.prefix.windows(mapped)], log=self.work / "wine.log")
+        try:
+            self.expect(self.prefix.wait_for_file(mapped, 120), f"{aside} was not mapped")
+            logged = len(self.checks.install_log())
+            paused.unlink()
+            self.checks.wait_for_exit(upgrade, 120)
+            self.expect(f"Finished with exit code {EXIT_RESTART_NEEDED}." in self.log_since(logged),
+                        f"the upgrade did not end with {EXIT_RESTART_NEEDED}:\n{self.log_since(logged)}")
+        finally:
+            self.checks.end(upgrade)
+            self.checks.end(mapper)
+        self.kill_paused_upgrade()
+        self.expect_restart_takes_only_leftovers(CUSTOM_DIR)
+        self.upgrade_and_check()
+        self.prefix.clear_pending_renames()
+
+    def expect_restart_takes_only_leftovers(self, folder: str) -> None:
+        """Every file of the install folder that a registered delete names is
+        a leftover renamed for it."""
+        inside = folder.lower() + "\\"
+        named = [path for path in self.prefix.pending_renames(self.work)
+                 if path.startswith(inside) and ".setup-trash-" not in path]
+        taken = [path for path in named
+                 if (found := self.prefix.unix_ignoring_case(path)) is not None and found.is_file()]
+        self.expect(not taken, f"the restart would delete files of the install: {taken}")
 
     def case_running_app(self):
         """A running app is closed before install and uninstall; one that will not close fails them."""

@@ -91,7 +91,9 @@ class InstallChecks:
         expect(abs(entry.get("EstimatedSize", 0) - size_kb) <= 1,
                f"EstimatedSize {entry.get('EstimatedSize')} for {size_kb:.0f} KiB")
         self.expect_shortcut(START_MENU, folder)
-        expect(not (root / RUN_DIR).exists(), f"{folder}\\{RUN_DIR} was left behind")
+        # Only quarantined files may keep the run's folder.
+        left = {str(path.relative_to(root / RUN_DIR)) for path in (root / RUN_DIR).glob("*")}
+        expect(left <= {"quarantine"}, f"{folder}\\{RUN_DIR} was left behind: {sorted(left)}")
         expect(not self.recovery_task_registered(), "the recovery task was left registered")
         dumps = self.prefix.registry_values(WER_DUMPS_KEY, self.work)
         # The literal variable, expanded by WER for the user whose app crashed.

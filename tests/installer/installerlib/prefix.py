@@ -100,6 +100,21 @@ class WinePrefix:
         base = self.path / "drive_c" if drive == "c" else pathlib.Path("/")
         return base / rest
 
+    def unix_ignoring_case(self, windows_path: str):
+        """Maps a path as Windows reads it, whatever the case of its letters
+        (the registry's pending renames are kept lower-case here); None when
+        nothing is there."""
+        found = self.unix(windows_path[:3])
+        for part in windows_path[3:].split("\\"):
+            if not part:
+                continue
+            matches = [child for child in found.iterdir() if child.name.lower() == part.lower()] \
+                if found.is_dir() else []
+            if not matches:
+                return None
+            found = matches[0]
+        return found
+
     @staticmethod
     def windows(path: pathlib.Path) -> str:
         return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
