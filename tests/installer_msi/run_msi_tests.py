@@ -8,7 +8,7 @@ Every msiexec run writes a verbose log (/l*v); a failing case keeps its logs
 in <work>/logs/ and names them. Prints one line a case and the figures;
 exits 1 on any failure.
 
-Usage: run_msi_tests.py --dist DIR --actions-dll DLL --work-dir DIR
+Usage: run_msi_tests.py --dist DIR --actions-dll DLL --start-as-shell EXE --work-dir DIR
          --version V --file-version N.N.N.N --icon ICO [-k REGEX]
 """
 import argparse
@@ -32,8 +32,15 @@ from installerlib.prefix import WinePrefix, parse_reg_export  # noqa: E402
 from installerlib.shortcut import read_shortcut  # noqa: E402
 
 DEFAULT_DIR = r"C:\Program Files\Tavolinix"
+# Where the NSIS installer puts its shortcuts, and where Windows Installer
+# puts the package's with ALLUSERS=1 (ProgramMenuFolder, DesktopFolder).
+# NOTE: Wine 8's msi resolves those two to the installing user's own folders
+# even with ALLUSERS=1; the package's shortcuts are looked for where its log
+# says the folders were (shortcut()).
 START_MENU = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tavolinix.lnk"
 DESKTOP = r"C:\users\Public\Desktop\Tavolinix.lnk"
+WINE_USER_START_MENU = r"C:\users\{user}\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\Tavolinix.lnk"
+WINE_USER_DESKTOP = r"C:\users\{user}\Desktop\Tavolinix.lnk"
 UNINSTALL_PARENT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 RUN_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Run"
 WER_KEY = r"HKLM\Software\Microsoft\Windows\Windows Error Reporting\LocalDumps\Tavolinix.exe"
@@ -50,6 +57,8 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--dist", type=pathlib.Path, required=True)
     parser.add_argument("--actions-dll", type=pathlib.Path, required=True)
+    parser.add_argument("--start-as-shell", type=pathlib.Path, required=True,
+                        help="tools/start_as_shell.exe, which prints msiexec's full exit code")
     parser.add_argument("--work-dir", type=pathlib.Path, required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--file-version", required=True)
@@ -132,11 +141,18 @@ class Suite:
         """Runs msiexec silently with a verbose log; returns its exit code."""
         log = self.logs / f"{len(self.case_logs):02d}-{arguments[0].strip('/')}-{package.stem if package else ''}.log"
         self.case_logs.append(log)
-        command = ["msiexec", arguments[0]]
+        command = [r"C:\windows\system32\msiexec.exe", arguments[0]]
         if package is not None:
             command.append(self.prefix.windows(package))
         command += [*arguments[1:], "/qn", "/l*v", self.prefix.windows(log)]
-        return self.prefix.run(command, timeout=300, log=self.work / "wine.log")
+        # NOTE: Wine hands a Unix caller only the low 8 bits of an exit code
+        # (1603 reads as 67): start_as_shell prints the whole of it.
+        output = self.work / "start_as_shell.out"
+        output.unlink(missing_ok=True)
+        self.prefix.run([self.arguments.start_as_shell, *command], timeout=300, log=output)
+        printed = re.search(r"^exit (-?\d+)\r?$", output.read_text(errors="replace"), re.MULTILINE)
+        expect(printed is not None, f"msiexec did not run: {output.read_text(errors='replace')}")
+        return int(printed.group(1))
 
     def last_log(self) -> str:
         data = self.case_logs[-1].read_bytes() if self.case_logs and self.case_logs[-1].exists() else b""
@@ -166,8 +182,34 @@ class Suite:
             "run": (self.prefix.registry_values(RUN_KEY, self.work) or {}).get("Tavolinix"),
             "wer": self.prefix.registry_values(WER_KEY, self.work),
             "ours": registry_tree(self.prefix, OURS_KEY, self.work),
-            "shortcuts": {name: self.prefix.unix(name).exists() for name in (START_MENU, DESKTOP)},
+            "shortcuts": {name: self.prefix.unix(name).exists() for name in self.all_shortcuts()},
         }
+
+    def all_shortcuts(self) -> list:
+        user = self.checks.user_folder().name
+        return [START_MENU, DESKTOP, WINE_USER_START_MENU.format(user=user), WINE_USER_DESKTOP.format(user=user)]
+
+    def shortcut(self, folder_property: str) -> str:
+        """The package's shortcut in ProgramMenuFolder or DesktopFolder, as
+        the last install's log resolved the folder; ALLUSERS must be 1."""
+        log = self.last_log()
+        expect("Property(S): ALLUSERS = 1" in log, "the install did not run with ALLUSERS=1")
+        folder = re.search(rf"^Property\(S\): {folder_property} = (.*?)\\?\r?$", log, re.MULTILINE)
+        expect(folder is not None, f"the log does not give {folder_property}")
+        return folder.group(1) + "\\Tavolinix.lnk"
+
+    def expect_launch_condition_refused(self, property_line: str = "") -> None:
+        """The last run stopped at LaunchConditions, before InstallInitialize.
+
+        NOTE: Wine's msiexec logs neither the condition's message nor which
+        one failed (Windows logs the message); the log shows the property
+        that decides it, and that nothing ran after the conditions."""
+        log = self.last_log()
+        expect("Action start" in log and "LaunchConditions" in log, "the log shows no launch conditions")
+        expect("InstallInitialize" not in log.split("LaunchConditions", 1)[1].split("Property(S)", 1)[0],
+               "the install went on past its launch conditions")
+        if property_line:
+            expect(f"Property(S): {property_line}" in log, f"the log does not show {property_line}")
 
     def expect_unchanged(self, before: dict, what: str) -> None:
         after = self.state()
@@ -189,9 +231,8 @@ class Suite:
         for name, value in (("DisplayName", "Tavolinix (demo)"), ("DisplayVersion", product_version),
                             ("Publisher", "Tavolinix"), ("InstallLocation", DEFAULT_DIR + "\\")):
             expect(entry.get(name) == value, f"entry {name}: {entry.get(name)!r}, expected {value!r}")
-        expect(str(entry.get("DisplayIcon", "")).endswith("TavolinixIcon"), f"entry DisplayIcon: "
-                                                                           f"{entry.get('DisplayIcon')!r}")
-        for shortcut, wanted in ((START_MENU, True), (DESKTOP, desktop)):
+        for shortcut, wanted in ((self.shortcut("ProgramMenuFolder"), True),
+                                 (self.shortcut("DesktopFolder"), desktop)):
             path = self.prefix.unix(shortcut)
             expect(path.exists() == wanted, f"{shortcut}: {'missing' if wanted else 'nobody asked for it'}")
             if wanted:
@@ -213,9 +254,11 @@ class Suite:
 
     def clean_up(self) -> None:
         """After a failed case: both kinds removed, by their uninstallers, then by force."""
-        for package in (self.current, self.old_test):
+        for package in (self.current, self.old, self.next_build, self.old_test, self.failing):
             self.uninstall(package)
         self.checks.clean_up(DEFAULT_DIR)
+        for shortcut in self.all_shortcuts():
+            self.prefix.unix(shortcut).unlink(missing_ok=True)
         for key in (OURS_KEY, WER_KEY):
             self.prefix.run(["reg", "delete", key, "/f", "/reg:64"])
         for key in self.entries():
@@ -232,6 +275,10 @@ class Suite:
         expect(properties.get("ALLUSERS") == "1", f"ALLUSERS is {properties.get('ALLUSERS')!r}")
         expect(properties.get("ProductVersion") == "0.4.109", f"ProductVersion {properties.get('ProductVersion')}")
         expect(properties.get("ProductName") == "Tavolinix (demo)", f"ProductName {properties.get('ProductName')}")
+        # Windows makes the entry's DisplayIcon of ARPPRODUCTICON; Wine writes none.
+        expect(properties.get("ARPPRODUCTICON") == "TavolinixIcon"
+               and [row[0] for row in table(self.current, "Icon")] == ["TavolinixIcon"],
+               "the package does not give the entry its icon")
         codes = {name: dict(row[:2] for row in table(package, "Property"))["UpgradeCode"]
                  for name, package in (("demo", self.current), ("test", self.failing))}
         expect(codes["demo"] != codes["test"], "a test build shares the demo's UpgradeCode")
@@ -262,7 +309,7 @@ class Suite:
             expect(f"{folder}: access list D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) "
                    f"applied (result 0)" in log, f"the log does not show the list applied to {folder}")
             expect(self.prefix.unix(folder).is_dir(), f"{folder} was not made")
-        self.checks.app_starts_from_shortcut(DESKTOP)
+        self.checks.app_starts_from_shortcut(self.shortcut("DesktopFolder"))
 
         # A repair that puts back a deleted file, as the README gives it.
         (self.prefix.unix(DEFAULT_DIR) / "Tavolinix.exe").unlink()
@@ -293,7 +340,7 @@ class Suite:
         self.expect_installed(self.dist, "0.4.110", autostart=False, desktop=True)
         before = self.state()
         self.expect_code(self.install(self.current), ERROR_INSTALL_FAILURE, "an older build over a newer one")
-        expect("A newer build of Tavolinix is installed" in self.last_log(), "the log does not say why")
+        self.expect_launch_condition_refused("WIX_DOWNGRADE_DETECTED")
         self.expect_unchanged(before, "after the refused older build")
         self.expect_code(self.uninstall(self.next_build), 0, "uninstall")
         self.expect_nothing_installed()
@@ -304,7 +351,7 @@ class Suite:
         before = self.state()
         self.expect_code(self.install(self.failing), ERROR_INSTALL_FAILURE, "the failing upgrade")
         self.expect_unchanged(before, "after the failed upgrade")
-        self.checks.app_starts_from_shortcut(DESKTOP)
+        self.checks.app_starts_from_shortcut(self.shortcut("DesktopFolder"))
         self.expect_code(self.uninstall(self.old_test), 0, "uninstall")
         self.expect_nothing_installed()
 
@@ -338,7 +385,8 @@ class Suite:
         for folder in (r"C:\Tavolinix", r"C:\Program Files\..\Tavolinix", "C:\\Program Files\\"):
             self.expect_code(self.install(self.current, f"INSTALLFOLDER={folder}"), ERROR_INSTALL_FAILURE,
                              f"INSTALLFOLDER={folder}")
-            expect("Tavolinix installs only into a folder under" in self.last_log(), "the log does not say why")
+            expect(f"Property(S): INSTALLFOLDER = {folder}" in self.last_log(), "INSTALLFOLDER did not arrive")
+            self.expect_launch_condition_refused()
             expect(not self.prefix.unix(r"C:\Tavolinix").exists(), f"{folder}: a folder was made")
             self.expect_nothing_installed()
 
@@ -377,8 +425,7 @@ class Suite:
         expect(code == 0, f"the NSIS install: exit code {code}")
         before = self.state()
         self.expect_code(self.install(self.current), ERROR_INSTALL_FAILURE, "the package over an NSIS install")
-        expect(f"Tavolinix is installed in {DEFAULT_DIR} by its setup program" in self.last_log(),
-               "the log does not name the NSIS install")
+        self.expect_launch_condition_refused(f"NSIS_INSTALL_LOCATION = {DEFAULT_DIR}")
         self.expect_unchanged(before, "after the refused package")
         self.remove_nsis_install()
 
@@ -418,11 +465,12 @@ class Suite:
         root = self.prefix.unix(DEFAULT_DIR)
         for name in sorted(files_under(root)):
             items[f"file {name}"] = (root / name.replace("\\", "/")).stat().st_size
-        for shortcut in (START_MENU, DESKTOP):
-            path = self.prefix.unix(shortcut)
-            items[f"shortcut {shortcut}"] = dict(read_shortcut(path)) if path.exists() else None
-            if items[f"shortcut {shortcut}"]:
-                items[f"shortcut {shortcut}"]["working_dir"] = items[f"shortcut {shortcut}"]["working_dir"].rstrip("\\")
+        start_menu, desktop, user_start_menu, user_desktop = self.all_shortcuts()
+        for kind, places in (("start menu", (start_menu, user_start_menu)), ("desktop", (desktop, user_desktop))):
+            found = [place for place in places if self.prefix.unix(place).exists()]
+            link = read_shortcut(self.prefix.unix(found[0])) if found else None
+            items[f"shortcut {kind}"] = link and (link["target"], link["working_dir"].rstrip("\\"))
+            items[f"place of the shortcut {kind}"] = found[0] if found else None
         items["run Tavolinix"] = (self.prefix.registry_values(RUN_KEY, self.work) or {}).get("Tavolinix")
         for name, value in (self.prefix.registry_values(WER_KEY, self.work) or {}).items():
             items[f"wer {name}"] = value
