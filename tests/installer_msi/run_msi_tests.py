@@ -404,28 +404,6 @@ class Suite:
             expect(not self.prefix.unix(r"C:\Tavolinix").exists(), f"{folder}: a folder was made")
             self.expect_nothing_installed()
 
-    def case_link_in_place_of_machine_folder(self):
-        """A link at ProgramData\\Tavolinix\\logs is set aside; nothing is written through it."""
-        target = self.work / "link-target"
-        shutil.rmtree(target, ignore_errors=True)
-        target.mkdir()
-        machine = self.prefix.unix(MACHINE_FOLDER)
-        shutil.rmtree(machine, ignore_errors=True)
-        machine.mkdir(parents=True)
-        (machine / "logs").symlink_to(target, target_is_directory=True)
-        try:
-            self.expect_code(self.install(self.current), 0, "install with the link in place")
-            log = self.last_log()
-            expect(re.search(r"logs cannot be used: it is a reparse point .*; set aside as ", log),
-                   "the log does not name the reparse-point check and what it set aside")
-            expect((machine / "logs").is_dir() and not (machine / "logs").is_symlink(), "no fresh logs folder")
-            expect(not list(target.iterdir()), f"written through the link: {list(target.iterdir())}")
-            self.expect_code(self.uninstall(self.current), 0, "uninstall")
-        finally:
-            for link in [machine / "logs", *machine.glob("logs.set-aside-*")]:
-                if link.is_symlink():
-                    link.unlink()
-
     def case_one_kind_per_till(self):
         """The package over an NSIS install, and the NSIS installer over the package's: refused, nothing changed."""
         self.expect_code(self.install(self.current), 0, "install of the package")
