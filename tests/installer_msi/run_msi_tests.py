@@ -8,7 +8,7 @@ Every msiexec run writes a verbose log (/l*v); a failing case keeps its logs
 in <work>/logs/ and names them. Prints one line a case and the figures;
 exits 1 on any failure.
 
-Usage: run_msi_tests.py --dist DIR --actions-dll DLL --start-as-shell EXE --work-dir DIR
+Usage: run_msi_tests.py --dist DIR --actions-dll DLL --start-as-shell EXE --fake-watchdog EXE --work-dir DIR
          --version V --file-version N.N.N.N --icon ICO [-k REGEX]
 """
 import argparse
@@ -61,6 +61,8 @@ def parse_arguments():
     parser.add_argument("--actions-dll", type=pathlib.Path, required=True)
     parser.add_argument("--start-as-shell", type=pathlib.Path, required=True,
                         help="tools/start_as_shell.exe, which prints msiexec's full exit code")
+    parser.add_argument("--fake-watchdog", type=pathlib.Path, required=True,
+                        help="tests/installer_msi/fake_watchdog.exe: the watchdog's and the attention window")
     parser.add_argument("--work-dir", type=pathlib.Path, required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--file-version", required=True)
@@ -78,8 +80,11 @@ def registry_tree(prefix: WinePrefix, key: str, work: pathlib.Path) -> dict:
     """{subkey path: {value: data}} of a 64-bit key and all beneath it."""
     exported = work / "tree.reg"
     exported.unlink(missing_ok=True)
-    prefix.run(["reg", "export", key, prefix.windows(exported), "/reg:64", "/y"])
+    code = prefix.run(["reg", "export", key, prefix.windows(exported), "/reg:64", "/y"])
     if not exported.exists():
+        # A key that is there but would not export must not read as absent.
+        found = prefix.run(["reg", "query", key, "/reg:64"])
+        expect(found != 0, f"{key} is there, but reg export failed ({code})")
         return {}
     text = exported.read_bytes().decode("utf-16")
     tree = {}
@@ -369,14 +374,39 @@ class Suite:
         self.expect_code(self.uninstall(self.old_test), 0, "uninstall")
         self.expect_nothing_installed()
 
+    def start_fake_watchdog(self):
+        """Starts the watchdog's and the attention window; returns the process and its report."""
+        report = self.work / "fake-watchdog.txt"
+        report.unlink(missing_ok=True)
+        watchdog = self.prefix.start([self.arguments.fake_watchdog, self.prefix.windows(report)],
+                                     log=self.work / "wine.log")
+        deadline = time.monotonic() + 60
+        while not (report.exists() and "ready" in report.read_text()):
+            expect(watchdog.poll() is None, f"the fake watchdog ended ({watchdog.poll()})")
+            expect(time.monotonic() < deadline, "the fake watchdog never got ready")
+            time.sleep(0.1)
+        return watchdog, report
+
     def case_running_app(self):
-        """A running app is closed and the upgrade completes; one that will not close: 1603, nothing changed."""
+        """A running app, its watchdog and attention window are closed and the upgrade completes; an app that will not close: 1603, nothing changed."""
         self.expect_code(self.install(self.old), 0, "install of the older build")
         app = self.checks.start_installed_app(DEFAULT_DIR, script=[])
-        self.expect_code(self.install(self.current), 0, "upgrade over the running app")
-        self.expect_code(self.checks.wait_for_exit(app, 30), 0, "the app asked to close")
+        watchdog, report = self.start_fake_watchdog()
+        try:
+            self.expect_code(self.install(self.current), 0, "upgrade over the running app")
+            self.expect_code(self.checks.wait_for_exit(app, 30), 0, "the app asked to close")
+            self.expect_code(self.checks.wait_for_exit(watchdog, 30), 0, "the watchdog told to stand down")
+        finally:
+            self.checks.end(watchdog)
+        heard = report.read_text().split("\n")
+        expect(any(re.fullmatch(r"stand-down \d+", line) and line != "stand-down 0" for line in heard)
+               and "attention closed" in heard, f"the watchdog heard: {heard}")
         self.expect_installed(self.dist, "0.4.109", autostart=False, desktop=False)
-        expect("Closing the running Tavolinix (process" in self.last_log(), "the log does not name the app")
+        log = self.last_log()
+        for what in ("Telling the watchdog of Tavolinix to stand down (process",
+                     "Closing the window that Tavolinix needs attention (process",
+                     "Closing the running Tavolinix (process"):
+            expect(what in log, f"the log does not say {what!r}")
 
         # Its window swallows WM_CLOSE: the upgrade stops before it changes anything.
         refusing = self.checks.start_installed_app(DEFAULT_DIR, script=["handle 0x10 0", "snapshot"],
