@@ -31,7 +31,8 @@ constexpr wchar_t kAppWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
 constexpr wchar_t kAppWindowTitle[] = L"Tavolinix";
 
 // Posts `message` to every top-level window of `className` (and `title`,
-// when given); returns a waitable handle to each window's process.
+// when given), logging `what` is done to whom; returns a waitable handle to
+// each window's process.
 std::vector<UniqueKernelHandle> PostToWindows(const wchar_t* className, const wchar_t* title,
                                               UINT message, WPARAM wParam,
                                               const MsiSession& session, const wchar_t* what) {
@@ -40,7 +41,7 @@ std::vector<UniqueKernelHandle> PostToWindows(const wchar_t* className, const wc
        window = FindWindowExW(nullptr, window, className, title)) {
     DWORD processId = 0;
     (void)GetWindowThreadProcessId(window, &processId);
-    session.Log(std::wstring(L"Closing ") + what + L" (process " + std::to_wstring(processId) + L").");
+    session.Log(std::wstring(what) + L" (process " + std::to_wstring(processId) + L").");
     processes.emplace_back(OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (!PostMessageW(window, message, wParam, 0)) {
       session.Log(L"Could not post to it (error " + std::to_wstring(GetLastError()) + L").");
@@ -71,14 +72,14 @@ extern "C" __declspec(dllexport) UINT __stdcall CloseRunningTavolinix(MSIHANDLE 
   const UINT standDown = RegisterWindowMessageW(kWatchdogStandDownMessageName);
   if (standDown != 0) {
     closing = PostToWindows(kWatchdogWindowClassName, nullptr, standDown, GetCurrentProcessId(),
-                            session, L"the watchdog of Tavolinix");
+                            session, L"Telling the watchdog of Tavolinix to stand down");
   }
   for (auto& process : PostToWindows(kAttentionWindowClassName, kAttentionWindowTitle, WM_CLOSE,
-                                     0, session, L"the window that Tavolinix needs attention")) {
+                                     0, session, L"Closing the window that Tavolinix needs attention")) {
     closing.push_back(std::move(process));
   }
   for (auto& process : PostToWindows(kAppWindowClassName, kAppWindowTitle, WM_CLOSE, 0, session,
-                                     L"the running Tavolinix")) {
+                                     L"Closing the running Tavolinix")) {
     closing.push_back(std::move(process));
   }
   WaitForAll(closing);
