@@ -192,7 +192,8 @@ Observed RotateAHundredTimes(const std::wstring& logs) {
   }
   observed.flushed = log.FlushStandardOutput(kFlushBoundMs);
   observed.standardAfter = GetStdHandle(STD_ERROR_HANDLE);
-  observed.sameStandardHandles = observed.sameStandardHandles && GetStdHandle(STD_OUTPUT_HANDLE) == observed.standardAfter;
+  observed.sameStandardHandles =
+      observed.sameStandardHandles && GetStdHandle(STD_OUTPUT_HANDLE) == observed.standardAfter;
   observed.handlesAfter = OpenHandleCount();
   return observed;
 }
