@@ -129,6 +129,11 @@ int wmain(int argc, wchar_t** argv) {
   tavolinix::HandleLineBuffer targeted;
   if (!targeted.Target(file)) return kExitSetupFailed;
   std::ostream targetedStream(&targeted);
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return kExitSetupFailed;
+  }
+  const tavolinix::UniqueKernelHandle duplicateOwner(duplicate);
   // The checks look at a file of their own, which stays small.
   tavolinix::LogFile checked;
   if (!checked.Open(TempFolder(L"tavolinix-log-checks-"), "log_line_cost: checked")) return kExitSetupFailed;
@@ -136,6 +141,8 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<Layer> layers = {
       {"bare `WriteFile` of the line's bytes to the log's file", kLinesPerRepetition, [file] { WriteLines(file); },
        {}, {}},
+      {"bare `WriteFile` through a duplicate of the file's handle", kLinesPerRepetition,
+       [duplicate] { WriteLines(duplicate); }, {}, {}},
       {"`std::cerr << ... << std::endl` with the log open (line buffer, lock, one write): the host's log line",
        kLinesPerRepetition, [] { StreamLines(std::cerr); }, {}, {}},
       {"of which: the lock alone (`std::mutex`)", kLinesPerRepetition,
@@ -190,10 +197,34 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
 
-  std::string table = "One log line, layer by layer (log_line_cost.exe, " + std::to_string(repetitions) +
-                      " repetitions of " + std::to_string(kLinesPerRepetition) + " lines of " +
-                      std::to_string(kLine.size()) + " bytes; medians):\n\n" +
-                      "| layer | ns per line | × bare `WriteFile` |\n| --- | ---: | ---: |\n";
+  // The figure that matters, line by line: a bare write and a host log
+  // line in turn, each timed on its own, so that a burst of load on this
+  // shared machine spoils a few samples of both rather than one layer's run.
+  std::vector<double> pairedBareNs;
+  std::vector<double> pairedLineNs;
+  for (int line = 0; line < repetitions * kLinesPerRepetition; ++line) {
+    DWORD written = 0;
+    const bench::Stopwatch bare;
+    (void)WriteFile(file, kLine.data(), static_cast<DWORD>(kLine.size()), &written, nullptr);
+    pairedBareNs.push_back(bare.ElapsedMilliseconds() * 1e6);
+    const bench::Stopwatch logged;
+    std::cerr << "Unable to construct method call from message on channel " << kChannel << std::endl;
+    pairedLineNs.push_back(logged.ElapsedMilliseconds() * 1e6);
+  }
+
+  const double bareNs = Median(pairedBareNs);
+  const double lineNs = Median(pairedLineNs);
+  std::string table = "One host log line against a bare `WriteFile` of its bytes to the same file, line by line "
+                      "(log_line_cost.exe: " + std::to_string(pairedBareNs.size()) +
+                      " pairs, each line timed on its own; medians):\n\n"
+                      "| line by line | ns per line | × bare `WriteFile` |\n| --- | ---: | ---: |\n" +
+                      Row("bare `WriteFile`", bareNs, 1.0) +
+                      Row("`std::cerr << ... << std::endl` with the log open: the host's log line", lineNs,
+                          lineNs / bareNs) +
+                      "\n";
+  table += "One log line, layer by layer (" + std::to_string(repetitions) + " repetitions of " +
+           std::to_string(kLinesPerRepetition) + " lines of " + std::to_string(kLine.size()) +
+           " bytes per layer; medians):\n\n| layer | ns per line | × bare `WriteFile` |\n| --- | ---: | ---: |\n";
   for (const Layer& layer : layers) table += Row(layer.name, Median(layer.nsPerLine), Median(layer.ratios));
   // Measured before the others, so its ratio is one of medians.
   table += Row("`std::cerr` without a log, standard error a file (the runtime's own path)", Median(runtimeNs),
