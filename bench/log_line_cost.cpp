@@ -100,9 +100,8 @@ int wmain(int argc, wchar_t** argv) {
   // The host's log opens in LOCALAPPDATA\Tavolinix\logs; tavolinix.log there
   // is the file every layer writes to. It grows past the rotation size, but
   // only KeepOutputBounded would rotate it, and nothing here calls that.
-  if (!SetEnvironmentVariableW(L"LOCALAPPDATA", TempFolder(L"tavolinix-log-cost-").c_str())) {
-    return kExitSetupFailed;
-  }
+  const std::wstring localAppData = TempFolder(L"tavolinix-log-cost-");
+  if (!SetEnvironmentVariableW(L"LOCALAPPDATA", localAppData.c_str())) return kExitSetupFailed;
 
   // The runtime's own path is measured first, before the log takes the
   // standard streams over.
