@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 #include "host/diagnostics/diagnostics_folders.h"
 #include "host/diagnostics/output_redirect.h"
@@ -46,7 +45,9 @@ void HostLog::Open(bool engineRuns, const std::string& firstRecord) {
     // running instance checks it), so the standard handles get a duplicate
     // of it that is never closed: no pipe and no thread on the handoff's
     // fast path.
-    PointStandardOutputAt(DuplicateForTheProcessLife(file.Handle()), /*resyncEngine=*/false);
+    const HANDLE standardFile = DuplicateForTheProcessLife(file.Handle());
+    // Without it the standard handles stay where they went: nowhere.
+    if (standardFile != nullptr) PointStandardOutputAt(standardFile, /*resyncEngine=*/false);
     standardHandlesHoldTheFile = true;
     return;
   }

@@ -99,8 +99,10 @@ void StandardOutputPipe::Drain() {
       if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) break;
       flushWanted = true;
     }
+    // Waits when the wait above failed: `read` must not leave this frame
+    // while the system may still write into it.
     DWORD count = 0;
-    if (!GetOverlappedResult(readEnd.Get(), &read, &count, FALSE)) return;
+    if (!GetOverlappedResult(readEnd.Get(), &read, &count, TRUE)) return;
     WriteToTarget(chunk, count);
   }
 }

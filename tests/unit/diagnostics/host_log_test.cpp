@@ -148,6 +148,14 @@ class HostLogTest : public ::testing::Test {
     (void)SetEnvironmentVariableW(L"LOCALAPPDATA", folder.Path().c_str());
     logs = folder.Path() + L"\\Tavolinix\\logs";
   }
+  // The log's folders are below the temporary one, which removes only its
+  // own files. The current file is still open (the line buffers and the
+  // drain hold it): it goes when the process ends, with FILE_SHARE_DELETE.
+  ~HostLogTest() override {
+    for (int index = 0; index < kLogFilesKept; ++index) (void)DeleteFileW(KeptFile(logs, index).c_str());
+    (void)RemoveDirectoryW(logs.c_str());
+    (void)RemoveDirectoryW((folder.Path() + L"\\Tavolinix").c_str());
+  }
 
   TempFolder folder;
   std::wstring logs;
@@ -192,7 +200,8 @@ Observed RotateAHundredTimes(const std::wstring& logs) {
   }
   observed.flushed = log.FlushStandardOutput(kFlushBoundMs);
   observed.standardAfter = GetStdHandle(STD_ERROR_HANDLE);
-  observed.sameStandardHandles = observed.sameStandardHandles && GetStdHandle(STD_OUTPUT_HANDLE) == observed.standardAfter;
+  observed.sameStandardHandles =
+      observed.sameStandardHandles && GetStdHandle(STD_OUTPUT_HANDLE) == observed.standardAfter;
   observed.handlesAfter = OpenHandleCount();
   return observed;
 }
