@@ -294,7 +294,7 @@ void Watchdog::OnInstanceEnded() {
                             : crashHandled ? DescribeCode(crashCode)
                                            : DescribeCode(exitCode);
   restartCause = "Tavolinix (pid " + std::to_string(processId) + ") ended" +
-                 (wasReady ? std::string() : std::string(" before its first frame")) + ": " + cause + "; it ran " +
+                 (wasReady ? std::string() : std::string(" before the watchdog saw its window ready")) + ": " + cause + "; it ran " +
                  std::to_string(uptime) + " s; " + DumpClause(crashDumpPath);
   restartWanted = true;
   PublishHungOrRestarting(true);

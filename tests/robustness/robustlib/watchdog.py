@@ -202,7 +202,7 @@ def orderly_case(script: list, kill_after: bool = False):
     `kill_after`: the instance stays after WM_ENDSESSION (Windows would end
     it then), so the harness ends it as Windows would."""
     def run(context, data, folder, deadline) -> list:
-        host = start_as_shell(context, "host", folder, script)
+        host = start_as_shell(context, "host", folder, [WATCHED, *script])
         wait_until(lambda: host.of_type("script-end"), deadline, "the script's end")
         wait_until(lambda: process_ages(context, WATCHDOG), deadline, "the watchdog")
         if kill_after:
