@@ -24,11 +24,13 @@ void HangProbe::Probe(HWND window, std::uint64_t now) {
   ++sequence;
   // NOTE: SendMessageCallbackW returns at once; the answer comes as a
   // callback while the watchdog's thread takes its messages. A window whose
-  // thread is hung simply never answers; a window that is gone fails here.
-  if (SendMessageCallbackW(window, WM_NULL, 0, 0, &HangProbe::OnAnswer, sequence)) {
-    outstanding = true;
-    sentAt = now;
-  }
+  // thread is hung simply never answers.
+  // A window that is gone while its process lives (its thread died: Wine
+  // ends a thread whose stack overflowed past its guard) never answers
+  // either: it counts as unanswered from now on.
+  (void)SendMessageCallbackW(window, WM_NULL, 0, 0, &HangProbe::OnAnswer, sequence);
+  outstanding = true;
+  sentAt = now;
 }
 
 void HangProbe::StartAfresh() {

@@ -67,8 +67,8 @@ bool Watchdog::Create() {
   standDownMessage = RegisterWindowMessageW(kWatchdogStandDownMessageName);
   // Lock and disconnect notifications; without them only sleep is told apart.
   (void)WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION);
-  (void)SetTimer(window, kTickTimerId, kTickMs, nullptr);  // without it nothing is probed: checked by Run's first tick
-  return true;
+  // The tick drives probing and restarts: without it there is no watchdog.
+  return SetTimer(window, kTickTimerId, kTickMs, nullptr) != 0;
 }
 
 int Watchdog::Run() {
@@ -218,6 +218,9 @@ void Watchdog::ProbeForHang(std::uint64_t now) {
   // NOTE: an ending window's thread answers every probe still on its way;
   // that is no recovery.
   if (WaitForSingleObject(watched->Process(), 0) != WAIT_TIMEOUT) return;
+  // A crash handed over (and left to the instance's own writer) holds the
+  // window's thread: that is the crash's business, not a hang.
+  if (crashHandled) return;
   const std::uint64_t unanswered = probe.UnansweredFor(now) / kTicksPerSecond;
   if (hangDumped && unanswered == 0) {
     RecordWatchdogLine("Tavolinix (pid " + std::to_string(watched->ProcessId()) + ") responds again after " +
@@ -294,7 +297,7 @@ void Watchdog::OnInstanceEnded() {
                             : crashHandled ? DescribeCode(crashCode)
                                            : DescribeCode(exitCode);
   restartCause = "Tavolinix (pid " + std::to_string(processId) + ") ended" +
-                 (wasReady ? std::string() : std::string(" before its first frame")) + ": " + cause + "; it ran " +
+                 (wasReady ? std::string() : std::string(" before the watchdog saw its window ready")) + ": " + cause + "; it ran " +
                  std::to_string(uptime) + " s; " + DumpClause(crashDumpPath);
   restartWanted = true;
   PublishHungOrRestarting(true);

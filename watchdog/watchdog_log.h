@@ -1,5 +1,6 @@
-// The watchdog's lines in the host's log (%LOCALAPPDATA%\Tavolinix\logs\
-// tavolinix.log), in the host's form, each starting "watchdog: ".
+// The watchdog's lines in the host's log, tavolinix.log in
+// %LOCALAPPDATA%\Tavolinix\logs, in the host's form, each starting
+// "watchdog: ".
 #ifndef TAVOLINIX_WATCHDOG_WATCHDOG_LOG_H_
 #define TAVOLINIX_WATCHDOG_WATCHDOG_LOG_H_
 

@@ -16,6 +16,10 @@ from e2elib.transcript import Transcript
 HOST_PROGRAM = "Tavolinix.exe"
 CLOSE_WINDOW_PROGRAM = "close_window.exe"
 LAUNCHER_PROGRAM = "start_as_shell.exe"
+WATCHDOG_PROGRAM = "Tavolinix Watchdog.exe"
+# A watchdog exits by itself once its instance has ended in an orderly way,
+# a moment after the instance: it is a leftover only when it stays longer.
+WATCHDOG_EXIT_SECONDS = 15
 POLL_SECONDS = 0.05
 # close_window.exe's exit code when no Tavolinix window exists.
 CLOSE_WINDOW_NO_WINDOW = 1
@@ -202,9 +206,18 @@ def wait_until(condition, deadline: Deadline, what: str):
 
 
 def end_leftovers(context: Context) -> list:
-    """Ends every host or close_window process of the run that still lives;
-    returns a description of each (none is expected)."""
+    """Ends every host, watchdog or close_window process of the run that
+    still lives; returns a description of each (none is expected)."""
     found = []
+    watchdog = {WATCHDOG_PROGRAM.lower()}
+    grace = Deadline(WATCHDOG_EXIT_SECONDS)
+    while (wine.processes_of_run(context.token, watchdog)
+           and not wine.processes_of_run(context.token, {HOST_PROGRAM.lower()}) and not grace.passed()):
+        time.sleep(POLL_SECONDS)
+    # The watchdog first: it would start an instance ended here again.
+    for pid, command in wine.processes_of_run(context.token, watchdog):
+        found.append(f"process {pid} left behind: {command}")
+        wine.kill(pid)
     names = {HOST_PROGRAM.lower(), CLOSE_WINDOW_PROGRAM.lower(), LAUNCHER_PROGRAM.lower()}
     for pid, command in wine.processes_of_run(context.token, names):
         found.append(f"process {pid} left behind: {command}")

@@ -202,14 +202,14 @@ def orderly_case(script: list, kill_after: bool = False):
     `kill_after`: the instance stays after WM_ENDSESSION (Windows would end
     it then), so the harness ends it as Windows would."""
     def run(context, data, folder, deadline) -> list:
-        host = start_as_shell(context, "host", folder, script)
+        host = start_as_shell(context, "host", folder, [WATCHED, *script])
         wait_until(lambda: host.of_type("script-end"), deadline, "the script's end")
-        wait_until(lambda: process_ages(context, WATCHDOG), deadline, "the watchdog")
         if kill_after:
             for pid, _ in wine.processes_of_run(context.token, {HOST}):
                 wine.kill(pid)
         host.wait_exit(deadline)
-        problems = []
+        # A script error: no watchdog took the instance on (`watched`).
+        problems = host.faults()
         try:
             nothing_left(context, deadline)
         except HarnessFailed as failure:

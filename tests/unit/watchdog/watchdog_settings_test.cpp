@@ -42,9 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"long dump threshold, default end moves past it", {600, kUnset, kUnset, kUnset},
                      {600, 605, 5, 5}, 0},
         SettingsCase{"hostile huge values", {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, {10, 30, 5, 5}, 4}),
-    [](const ::testing::TestParamInfo<SettingsCase>& info) {
+    [](const ::testing::TestParamInfo<SettingsCase>& param) {
       std::string name;
-      for (const char* c = info.param.name; *c != '\0'; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      for (const char* c = param.param.name; *c != '\0'; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      }
       return name;
     });
 
