@@ -64,8 +64,8 @@ struct LaunchDecision {
 // window that loses it meanwhile was closing, and the launch goes on waiting.
 // While "hung or restarting" is published the launch leaves the lock to the
 // watchdog's restart, and the bound counts afresh from the moment it is
-// withdrawn. A link call that outlives its bound ends the decision: the link
-// is never sent twice.
+// withdrawn. A link call that outlives its bound ends the decision: that
+// link is not sent again, to this instance or any other.
 LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock);
 
 // Returns whether the process of a window runs more elevated than this one.
