@@ -17,6 +17,8 @@ namespace {
 
 using namespace tavolinix::setup_guard;
 
+// Copies `text` without its leading spaces (the reports are sentences each
+// appended after a space) into `buffer`, cut short to fit.
 void CopyOut(std::wstring text, wchar_t* buffer, int chars) {
   if (buffer == nullptr || chars <= 0) return;
   const size_t first = text.find_first_not_of(L' ');

@@ -15,17 +15,18 @@ void Report(std::wstring& report, const std::wstring& sentence) {
   report += sentence;
 }
 
-bool SetAsideFaulty(const std::wstring& path, EntryFault fault, std::wstring& report) {
+// Renames the faulty entry aside and says so. Whether its name is free
+// afterwards is for the caller to find out: a folder held open without
+// delete sharing cannot be renamed, and Wine renames the target of a Unix
+// symbolic link rather than the link (Windows renames a junction itself).
+void SetAsideFaulty(const std::wstring& path, EntryFault fault, std::wstring& report) {
   const std::wstring aside = SetAside(path);
-  // NOTE: Wine renames the target of a Unix symbolic link, not the link:
-  // the name then stays taken, which the caller handles like a failure.
   if (aside.empty()) {
     Report(report, path + L" is " + DescribeFault(fault) + L" and could not be set aside (error " +
                        std::to_wstring(GetLastError()) + L").");
-    return false;
+    return;
   }
   Report(report, path + L" was " + DescribeFault(fault) + L": set aside as " + aside + L".");
-  return true;
 }
 
 bool CreateProtectedFolder(const std::wstring& folder) {
@@ -66,7 +67,7 @@ bool EnsureProtectedFolder(const std::wstring& folder, std::wstring& usable, std
       fault = EntryFault::kForeignOwner;
     }
     existing.handle.Reset();
-    (void)SetAsideFaulty(folder, fault, report);  // a name still taken is handled below
+    SetAsideFaulty(folder, fault, report);
   }
   usable = folder;
   if (!CreateProtectedFolder(usable)) {
@@ -103,7 +104,8 @@ bool AppendToProtectedFile(const std::wstring& folder, const std::wstring& name,
   request.disposition = OPEN_ALWAYS;
   CheckedEntry file = OpenChecked(request);
   if (file.fault != EntryFault::kNone && file.fault != EntryFault::kCannotOpen) {
-    if (!SetAsideFaulty(request.path, file.fault, report)) return false;
+    SetAsideFaulty(request.path, file.fault, report);
+    // CREATE_NEW: if the name is still taken, nothing is opened.
     request.disposition = CREATE_NEW;
     file = OpenChecked(request);
   }
