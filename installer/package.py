@@ -18,8 +18,8 @@ Usage: package.py --dist DIR --out-dir DIR --work-dir DIR --version V
                   [--define NAME=VALUE]... [--kind] [--msi --actions-dll DLL]
 --setup-guard is the built setup_guard.dll, which the installer carries for
 its checks (it is not installed).
---define passes a define on to makensis; the TAVOLINIX_TEST_* ones make
-test-only installers and are refused for a release.
+--define passes a define on to makensis (or wixl); the TAVOLINIX_TEST_* ones
+make test-only installers and are refused for a release.
 --kind prints "demo" or "release" and builds nothing.
 --msi makes the Windows Installer package Tavolinix-<version>[-demo]-x64.msi
 with wixl instead (installer/msi/), with the custom actions DLL given.
