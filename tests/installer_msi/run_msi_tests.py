@@ -67,6 +67,8 @@ def parse_arguments():
     parser.add_argument("--version", required=True)
     parser.add_argument("--file-version", required=True)
     parser.add_argument("--icon", type=pathlib.Path, required=True)
+    parser.add_argument("--setup-guard", type=pathlib.Path, required=True,
+                        help="the built setup_guard.dll, which the NSIS installers carry")
     parser.add_argument("-k", dest="pattern", default="", help="run only cases matching this")
     return parser.parse_args()
 
@@ -114,6 +116,7 @@ class Suite:
         command = [sys.executable, str(ROOT / "installer" / "package.py"), "--dist", str(dist),
                    "--out-dir", str(out), "--work-dir", str(out / "work"), "--version", version,
                    "--file-version", self.arguments.file_version, "--icon", str(self.arguments.icon),
+                   "--setup-guard", str(self.arguments.setup_guard),
                    *[f"--define={name}={value}" for name, value in (defines or {}).items()]]
         if msi:
             command += ["--msi", "--actions-dll", str(self.arguments.actions_dll)]
