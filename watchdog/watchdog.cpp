@@ -18,6 +18,7 @@ namespace {
 
 constexpr UINT_PTR kTickTimerId = 1;
 constexpr UINT kTickMs = 1000;
+constexpr DWORD kChannelPollMs = 50;
 // How long a watchdog with nothing to watch waits for an instance to become
 // ready before it exits: the one that started it shows its first frame first.
 constexpr int kIdleSecondsBeforeExit = 30;
@@ -81,8 +82,16 @@ int Watchdog::Run() {
     }
     for (const UniqueKernelHandle& installer : standDowns) waits.push_back(installer.Get());
     const DWORD count = static_cast<DWORD>(waits.size());
-    const DWORD result =
-        MsgWaitForMultipleObjectsEx(count, waits.data(), INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // A start of the watchdog's own prepares its channel within moments; it
+    // is looked for often, so that an orderly end right after the first
+    // frame is never taken for a crash.
+    const DWORD timeout =
+        watched && !watched->Ready() && watched->Channel() == nullptr ? kChannelPollMs : INFINITE;
+    const DWORD result = MsgWaitForMultipleObjectsEx(count, waits.data(), timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (result == WAIT_TIMEOUT) {
+      (void)watched->OpenChannelIfPrepared();  // looked for again next time
+      continue;
+    }
     if (result == WAIT_OBJECT_0 + count) {
       MSG message;
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -51,8 +51,13 @@ std::unique_ptr<WatchedInstance> WatchedInstance::TakeOnStarted(UniqueKernelHand
   return instance;
 }
 
-bool WatchedInstance::BecomeReady() {
+bool WatchedInstance::OpenChannelIfPrepared() {
   if (block == nullptr) OpenChannel();
+  return block != nullptr;
+}
+
+bool WatchedInstance::BecomeReady() {
+  (void)OpenChannelIfPrepared();  // ready or not, the channel is looked for
   if (window != nullptr) return true;
   const HWND ready = FindReadyInstanceWindow();
   DWORD owner = 0;

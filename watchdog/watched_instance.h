@@ -30,6 +30,9 @@ class WatchedInstance {
   // Until the instance is ready: opens its crash channel once it exists,
   // and takes its window once it is marked ready. Returns true when ready.
   bool BecomeReady();
+  // Opens the crash channel once the instance has prepared it (early in its
+  // start); returns true when it is open.
+  bool OpenChannelIfPrepared();
   bool Ready() const { return window != nullptr; }
   ~WatchedInstance();
   WatchedInstance(const WatchedInstance&) = delete;
