@@ -28,7 +28,8 @@ using PolicyValues = std::vector<std::optional<DWORD>>;
 // to its default, with a line for the log in `rejected`.
 WatchdogSettings SettingsFromPolicy(const PolicyValues& values, std::vector<std::string>& rejected);
 
-// Returns the values under HKLM\SOFTWARE\Policies\Tavolinix.
+// Returns the values an administrator set under HKLM\kPolicyKeyPath, each
+// in the order of kPolicyDwordSettings (absent or not a DWORD: empty).
 PolicyValues ReadPolicyValues();
 
 }  // namespace tavolinix
