@@ -68,7 +68,7 @@ extern "C" __declspec(dllexport) UINT __stdcall CloseRunningTavolinix(MSIHANDLE 
   const MsiSession session(install);
   std::vector<UniqueKernelHandle> closing;
   // First the watchdog: told that an installer is at work, it restarts
-  // nothing until this process has ended, and it ends with its instance.
+  // nothing until this process has ended.
   const UINT standDown = RegisterWindowMessageW(kWatchdogStandDownMessageName);
   if (standDown != 0) {
     closing = PostToWindows(kWatchdogWindowClassName, nullptr, standDown, GetCurrentProcessId(),
@@ -83,6 +83,11 @@ extern "C" __declspec(dllexport) UINT __stdcall CloseRunningTavolinix(MSIHANDLE 
     closing.push_back(std::move(process));
   }
   WaitForAll(closing);
+  // Then the watchdog itself, once its app is gone: one that never took on
+  // an instance (closed before it found it) would otherwise wait on its own
+  // for a while before it ends.
+  WaitForAll(PostToWindows(kWatchdogWindowClassName, nullptr, WM_CLOSE, 0, session,
+                           L"Closing the watchdog of Tavolinix"));
 
   const std::vector<RunningProcess> remaining = FindTavolinixProcesses();
   for (const RunningProcess& process : remaining) {

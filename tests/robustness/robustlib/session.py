@@ -18,8 +18,10 @@ CLOSE_WINDOW_PROGRAM = "close_window.exe"
 LAUNCHER_PROGRAM = "start_as_shell.exe"
 WATCHDOG_PROGRAM = "Tavolinix Watchdog.exe"
 # A watchdog exits by itself once its instance has ended in an orderly way,
-# a moment after the instance: it is a leftover only when it stays longer.
-WATCHDOG_EXIT_SECONDS = 15
+# a moment after the instance. One whose instance closed before the watchdog
+# had taken it on waits 30 s for an instance to become ready (watchdog.cpp's
+# kIdleSecondsBeforeExit), then exits: a leftover only when it stays longer.
+WATCHDOG_EXIT_SECONDS = 45
 POLL_SECONDS = 0.05
 # close_window.exe's exit code when no Tavolinix window exists.
 CLOSE_WINDOW_NO_WINDOW = 1
