@@ -23,6 +23,7 @@ import time
 from e2elib import wine
 from e2elib.matching import std_string_hex
 
+from .diagnostics import without_watchdog
 from .launch_storm import LINK_CHANNEL, close_instances
 from .session import Deadline, HarnessFailed, HostProcess, end_leftovers, wait_until
 
@@ -156,10 +157,12 @@ def blocked_instance(context, data: dict, folder, deadline: Deadline) -> list:
 def hung_instance(context, data: dict, folder, deadline: Deadline) -> list:
     """The instance stops answering for longer than a launch waits: the launch
     never blocks on it, gives up while it still hangs (exit 1, the reason on
-    standard error), and its link never arrives, not even after the hang."""
+    standard error), and its link never arrives, not even after the hang.
+    The instance runs without its watchdog, which would end and restart it
+    (the watchdog's own harness covers a launch during that)."""
     first = HostProcess.start(context, "first", folder,
                               ["snapshot", f"block {data['hung_block_ms']}", "snapshot"],
-                              arguments=[argument("hung", "first")])
+                              arguments=[argument("hung", "first")], dist=without_watchdog(context, folder))
     wait_until(lambda: first.of_type("snapshot"), deadline, "the snapshot before the block")
     second = HostProcess.start(context, "second", folder, [], arguments=[argument("hung", "second")])
     problems = []
@@ -216,8 +219,11 @@ def publish_hung_or_restarting(context, folder, deadline: Deadline):
 def held_by_watchdog(context, data: dict, folder, deadline: Deadline) -> list:
     """A ready instance, held as hung or restarting for longer than a launch's
     readiness bound: the launch waits without handing over or starting, and
-    once it is withdrawn hands over exactly once and exits 0."""
-    first = HostProcess.start(context, "first", folder, [], arguments=[argument("held", "first")])
+    once it is withdrawn hands over exactly once and exits 0. hold_event.exe
+    stands in for the watchdog, so the instance runs without the real one,
+    which would withdraw the event as soon as it finds the instance ready."""
+    first = HostProcess.start(context, "first", folder, [], arguments=[argument("held", "first")],
+                              dist=without_watchdog(context, folder))
     wait_until(lambda: first.of_type("frame"), deadline, "the first instance's first frame")
     holder, marker = publish_hung_or_restarting(context, folder, deadline)
     problems = []
