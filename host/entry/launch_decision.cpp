@@ -159,12 +159,18 @@ LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock) {
   }
   ULONGLONG deadline = DeadlineFromNow();
   for (;;) {
-    // While the watchdog holds the instance, no window counts as ready, and
-    // the lock is left alone: an instance ended for a restart abandons it,
-    // and the watchdog's restart, not this launch, is to become the instance
-    // that takes the link.
+    // While the watchdog holds the instance, no window counts as ready. The
+    // lock is still tried: the watchdog's own restart runs this very decision
+    // and must become the instance (the watchdog holds until that one is
+    // ready), and a launch that wins the freed lock in its place is taken on
+    // by the watchdog just the same. While the hung instance lives, it owns
+    // the lock and this only waits.
     if (HeldByWatchdog(decision, deadline)) {
-      Sleep(kReadyPollIntervalMs);
+      if (lock.TryAcquire(kReadyPollIntervalMs)) {
+        decision.lockFromDeadOwner = lock.InheritedFromDeadOwner();
+        DecideAsOwner(title, decision);
+        return decision;
+      }
       continue;
     }
     // A ready instance first: with one running, this is the whole launch.

@@ -89,36 +89,42 @@ TEST(LaunchDuringHang, ALinkCallPastItsBoundIsReportedAndNeverRepeated) {
   EXPECT_EQ(instance.linksReady, 1);
 }
 
-TEST(LaunchDuringHang, WhilePublishedNoWindowIsReadyAndTheLockIsLeftToTheRestart) {
+TEST(LaunchDuringHang, WhilePublishedNoWindowIsReady) {
   EXPECT_FALSE(HungOrRestartingPublished());
   // A ready, answering instance: published, it gets no link; withdrawn, one.
-  // No instance: published, the launch does not take the lock and start.
-  struct Case {
-    const wchar_t* title;
-    bool instanceRuns;
-    LaunchDecision::Outcome outcome;
-  };
-  for (const Case& c : {Case{L"published ready test", true, LaunchDecision::Outcome::kHandedOver},
-                        Case{L"published restart test", false, LaunchDecision::Outcome::kStartHere}}) {
-    FakeInstance instance(c.title);
-    if (c.instanceRuns) instance.MarkReady();
-    const wchar_t* title = c.instanceRuns ? c.title : L"no such instance";
-    PublishedHungOrRestarting published;
-    ASSERT_TRUE(HungOrRestartingPublished());
+  const wchar_t* title = L"published ready test";
+  FakeInstance instance(title);
+  instance.MarkReady();
+  PublishedHungOrRestarting published;
+  ASSERT_TRUE(HungOrRestartingPublished());
 
-    SingleInstanceLock lock;
-    LaunchDecision decision;
-    auto launch = [&] { decision = DecideLaunch(title, lock); };
-    const LaunchThread launchThread(launch);
-    EXPECT_FALSE(launchThread.EndedWithin(kStillWaitingMs)) << "decided while hung or restarting was published";
-    EXPECT_EQ(instance.linksReady + instance.linksUnready, 0);
+  SingleInstanceLock lock;
+  LaunchDecision decision;
+  auto launch = [&] { decision = DecideLaunch(title, lock); };
+  const LaunchThread launchThread(launch);
+  EXPECT_FALSE(launchThread.EndedWithin(kStillWaitingMs)) << "decided while hung or restarting was published";
+  EXPECT_EQ(instance.linksReady + instance.linksUnready, 0);
 
-    published.Withdraw();
-    ASSERT_TRUE(launchThread.EndedWithin(kHangGuardMs));
-    EXPECT_EQ(decision.outcome, c.outcome);
-    EXPECT_TRUE(decision.waitedForRestart);
-    EXPECT_EQ(instance.linksReady, c.instanceRuns ? 1 : 0);
-  }
+  published.Withdraw();
+  ASSERT_TRUE(launchThread.EndedWithin(kHangGuardMs));
+  EXPECT_EQ(decision.outcome, LaunchDecision::Outcome::kHandedOver);
+  EXPECT_TRUE(decision.waitedForRestart);
+  EXPECT_EQ(instance.linksReady, 1);
+}
+
+TEST(LaunchDuringHang, WhilePublishedAFreeLockIsTakenSoThatTheRestartBecomesTheInstance) {
+  // The watchdog's own restart runs the same decision while it still holds
+  // the instance as restarting: with the old instance gone and the lock
+  // free, it must start, not wait for a withdrawal that waits for it.
+  PublishedHungOrRestarting published;
+  ASSERT_TRUE(HungOrRestartingPublished());
+  SingleInstanceLock lock;
+  LaunchDecision decision;
+  auto launch = [&] { decision = DecideLaunch(L"no such instance", lock); };
+  const LaunchThread launchThread(launch);
+  ASSERT_TRUE(launchThread.EndedWithin(kHangGuardMs)) << "a restart waited on its own watchdog";
+  EXPECT_EQ(decision.outcome, LaunchDecision::Outcome::kStartHere);
+  EXPECT_TRUE(decision.waitedForRestart);
 }
 
 }  // namespace
