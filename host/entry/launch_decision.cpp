@@ -80,7 +80,7 @@ bool HeldByWatchdog(LaunchDecision& decision, ULONGLONG& deadline) {
 // links as soon as its window exists, as it always did. It still gets a link
 // only once it answers, within the bound.
 void DecideAsOwner(const wchar_t* title, LaunchDecision& decision) {
-  const ULONGLONG deadline = DeadlineFromNow();
+  ULONGLONG deadline = DeadlineFromNow();
   for (;;) {
     // A window of a killed owner may linger for a moment after its mutex was
     // abandoned; one that is gone after the handoff took nothing, and the
@@ -89,6 +89,11 @@ void DecideAsOwner(const wchar_t* title, LaunchDecision& decision) {
     if (older == nullptr) {
       decision.outcome = Outcome::kStartHere;
       return;
+    }
+    // A window the watchdog holds as hung or restarting gets no link.
+    if (HeldByWatchdog(decision, deadline)) {
+      Sleep(kReadyPollIntervalMs);
+      continue;
     }
     switch (IsHungAppWindow(older) ? HandoffResult::kNotAnswering : HandOffTo(older)) {
       case HandoffResult::kHandedOver:
