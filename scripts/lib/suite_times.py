@@ -12,8 +12,8 @@ import xml.etree.ElementTree as ElementTree
 def main(arguments: list) -> int:
     rows = []
     walls = []
-    for spec, wall in zip(arguments[::2], arguments[1::2]):
-        name, path = spec.split("=", 1)
+    for named_file, wall in zip(arguments[::2], arguments[1::2]):
+        name, path = named_file.split("=", 1)
         walls.append((name, float(wall)))
         try:
             cases = ElementTree.parse(path).getroot().iter("testcase")
