@@ -7,11 +7,10 @@
 // discards the run: it did not measure what it meant to).
 #include <windows.h>
 
+#include "host/common/window_names.h"
+
 namespace {
 
-// The class and title by which a second launch of the host finds the first.
-constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-constexpr wchar_t kWindowTitle[] = L"Tavolinix";
 
 constexpr int kExitFound = 0;
 constexpr int kExitNotFound = 1;
@@ -19,5 +18,5 @@ constexpr int kExitNotFound = 1;
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-  return FindWindowW(kWindowClass, kWindowTitle) != nullptr ? kExitFound : kExitNotFound;
+  return FindWindowW(tavolinix::kWindowClassName, tavolinix::kWindowTitle) != nullptr ? kExitFound : kExitNotFound;
 }

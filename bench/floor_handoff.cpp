@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr wchar_t kWindowTitle[] = L"Tavolinix";
 
 constexpr int kExitHandedOver = 0;
 constexpr int kExitNotFound = 1;
@@ -39,7 +38,7 @@ DWORD WINAPI SendAppLinkThread(void* returned) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
-  running = FindWindowW(tavolinix::kWindowClassName, kWindowTitle);
+  running = FindWindowW(tavolinix::kWindowClassName, tavolinix::kWindowTitle);
   if (running == nullptr) return kExitNotFound;
 
   // The host's calls in its order; their results are not the floor's

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr wchar_t kWindowTitle[] = L"Tavolinix";
 
 constexpr int kExitMeasured = 0;
 constexpr int kExitNoWindow = 1;
@@ -39,7 +38,7 @@ double Timed(Step step) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   HWND running = nullptr;
   const double findWindowMs =
-      Timed([&] { running = FindWindowW(tavolinix::kWindowClassName, kWindowTitle); });
+      Timed([&] { running = FindWindowW(tavolinix::kWindowClassName, tavolinix::kWindowTitle); });
   if (running == nullptr) return kExitNoWindow;
 
   // The same calls as the host's handoff, in its order; results are the

@@ -4,7 +4,9 @@
 // list, and a reparse point planted in a folder it writes through would
 // redirect its writes: both are done here, before any file is installed.
 //
-// CustomActionData: "<CommonAppDataFolder>|<INSTALLFOLDER>|<UserSID>".
+// The per-machine folders follow the NSIS installer's rules (setup_guard).
+//
+// CustomActionData: "<CommonAppDataFolder>|<INSTALLFOLDER>".
 #include <windows.h>
 
 #include <msiquery.h>
@@ -13,7 +15,9 @@
 
 #include "host/common/unique_handle.h"
 #include "msi_actions/msi_session.h"
-#include "msi_actions/protected_folder.h"
+#include "setup_guard/checked_entry.h"
+#include "setup_guard/per_machine_folder.h"
+#include "setup_guard/protected_list.h"
 
 namespace tavolinix::msi {
 namespace {
@@ -46,18 +50,49 @@ std::wstring FirstReparsePoint(const std::wstring& folder) {
   return {};
 }
 
+// Returns the owner and list of `folder` as Windows reads them back.
+std::wstring ListReadBack(const std::wstring& folder) {
+  setup_guard::EntryRequest request;
+  request.path = folder;
+  request.expectedFinalPath = setup_guard::ExpectedFinalPath(folder);
+  const setup_guard::CheckedEntry opened = setup_guard::OpenChecked(request);
+  const std::wstring list = opened.handle ? setup_guard::ReadOwnerAndList(opened.handle.Get()) : std::wstring();
+  return list.empty() ? L"(unreadable)" : list;
+}
+
+// Makes `folder` a protected folder, logging what was found and done. The
+// package's tables write to the folder by its name: the fresh folder beside
+// it, which the rules fall back to while the name stays taken, would not be
+// the one they use, so that fails the install.
+bool ProtectFolder(const std::wstring& folder, const MsiSession& session) {
+  std::wstring usable;
+  std::wstring report;
+  const bool secured = setup_guard::EnsureProtectedFolder(folder, usable, report);
+  if (!report.empty()) session.Log(report);
+  if (!secured) {
+    session.Log(folder + L" cannot be made safe to write to. Nothing was installed.");
+    return false;
+  }
+  if (!setup_guard::SamePath(usable, folder)) {
+    session.Log(folder + L" stays taken; the install cannot use it. Nothing was installed.");
+    return false;
+  }
+  session.Log(folder + L": access list " + setup_guard::kProtectedFolderSddl + L" applied, reads back as " +
+              ListReadBack(folder) + L".");
+  return true;
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) UINT __stdcall ProtectMachineFolders(MSIHANDLE install) {
   const MsiSession session(install);
   const auto fields = session.CustomActionFields();
-  if (fields.size() != 3) {
+  if (fields.size() != 2) {
     session.Log(L"ProtectMachineFolders was given no folders.");
     return ERROR_INSTALL_FAILURE;
   }
   const std::wstring programData = WithoutFinalBackslash(fields[0]);
   const std::wstring installFolder = WithoutFinalBackslash(fields[1]);
-  const std::wstring& installingUserSid = fields[2];
 
   const std::wstring reparsePoint = FirstReparsePoint(installFolder);
   if (!reparsePoint.empty()) {
@@ -66,13 +101,11 @@ extern "C" __declspec(dllexport) UINT __stdcall ProtectMachineFolders(MSIHANDLE 
     return ERROR_INSTALL_FAILURE;
   }
 
+  // The folder first: once it has the protected list, nobody else can
+  // replace it while its logs folder is checked and made beneath it.
   const std::wstring ours = programData + L"\\Tavolinix";
-  // Held open until the end: nobody can replace it while its logs folder is
-  // checked and made beneath it.
-  const UniqueKernelHandle oursHeld = ProtectFolder(ours, installingUserSid, session);
-  if (!oursHeld) return ERROR_INSTALL_FAILURE;
-  const UniqueKernelHandle logs = ProtectFolder(ours + L"\\logs", installingUserSid, session);
-  return logs ? ERROR_SUCCESS : ERROR_INSTALL_FAILURE;
+  const bool protectedFolders = ProtectFolder(ours, session) && ProtectFolder(ours + L"\\logs", session);
+  return protectedFolders ? ERROR_SUCCESS : ERROR_INSTALL_FAILURE;
 }
 
 }  // namespace tavolinix::msi

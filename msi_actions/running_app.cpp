@@ -17,6 +17,7 @@
 
 #include "host/common/unique_handle.h"
 #include "host/common/watchdog_names.h"
+#include "host/common/window_names.h"
 #include "msi_actions/msi_session.h"
 #include "msi_actions/tavolinix_processes.h"
 
@@ -25,10 +26,6 @@ namespace {
 
 // How long the closed processes may take to end, together.
 constexpr DWORD kCloseWaitMs = 10000;
-// The app's main window as a second launch and the NSIS installer find it
-// (host/window/window_class_registry.h, which this room may not include).
-constexpr wchar_t kAppWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-constexpr wchar_t kAppWindowTitle[] = L"Tavolinix";
 
 // Posts `message` to every top-level window of `className` (and `title`,
 // when given), logging `what` is done to whom; returns a waitable handle to
@@ -78,7 +75,7 @@ extern "C" __declspec(dllexport) UINT __stdcall CloseRunningTavolinix(MSIHANDLE 
                                      0, session, L"Closing the window that Tavolinix needs attention")) {
     closing.push_back(std::move(process));
   }
-  for (auto& process : PostToWindows(kAppWindowClassName, kAppWindowTitle, WM_CLOSE, 0, session,
+  for (auto& process : PostToWindows(kWindowClassName, kWindowTitle, WM_CLOSE, 0, session,
                                      L"Closing the running Tavolinix")) {
     closing.push_back(std::move(process));
   }

@@ -15,11 +15,10 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "host/common/window_names.h"
+
 namespace {
 
-// The class and title by which a second launch finds the running instance.
-constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-constexpr wchar_t kWindowTitle[] = L"Tavolinix";
 
 constexpr int kExitPosted = 0;
 constexpr int kExitNoWindow = 1;
@@ -37,7 +36,7 @@ int wmain(int argc, wchar_t** argv) {
     return kExitUsage;
   }
   const bool named = argc == next + 2;
-  const HWND window = FindWindowW(named ? argv[next] : kWindowClass, named ? argv[next + 1] : kWindowTitle);
+  const HWND window = FindWindowW(named ? argv[next] : tavolinix::kWindowClassName, named ? argv[next + 1] : tavolinix::kWindowTitle);
   if (window == nullptr) {
     std::fprintf(stderr, "close_window: no such window is open\n");
     return kExitNoWindow;

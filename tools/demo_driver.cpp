@@ -24,11 +24,10 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "host/common/window_names.h"
+
 namespace {
 
-// The class and title by which a second launch finds the running instance.
-constexpr wchar_t kWindowClass[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
-constexpr wchar_t kWindowTitle[] = L"Tavolinix";
 constexpr wchar_t kPopupMenuClass[] = L"#32768";
 
 // The tray icon's notifications: kTrayCallbackMessage, for icon id 1, with the
@@ -213,7 +212,7 @@ int wmain(int argc, wchar_t** argv) {
   // Window rectangles in physical pixels, as a screen capture counts them
   // (Windows 10 1703 and later; user32).
   (void)SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-  const HWND window = FindWindowW(kWindowClass, kWindowTitle);
+  const HWND window = FindWindowW(tavolinix::kWindowClassName, tavolinix::kWindowTitle);
   if (window == nullptr) {
     std::fprintf(stderr, "demo_driver: no Tavolinix window is open\n");
     return kExitNoWindow;

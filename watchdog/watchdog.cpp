@@ -5,10 +5,11 @@
 #include <algorithm>
 
 #include "host/common/crash_codes.h"
+#include "host/common/program_start.h"
 #include "host/common/watchdog_names.h"
 #include "host/common/watchdog_protocol.h"
 #include "watchdog/attention_window.h"
-#include "watchdog/instance_start.h"
+#include "watchdog/instance_lock.h"
 #include "watchdog/out_of_process_dump.h"
 #include "watchdog/watchdog_log.h"
 
@@ -330,7 +331,7 @@ void Watchdog::RestartIfAllowed() {
     return;
   }
   DWORD error = 0;
-  UniqueKernelHandle process = StartInstance(executable, error);
+  UniqueKernelHandle process = StartProgramByFullPath(executable, error);
   std::unique_ptr<WatchedInstance> started = process ? WatchedInstance::TakeOnStarted(std::move(process)) : nullptr;
   restartWanted = false;
   if (!started) {

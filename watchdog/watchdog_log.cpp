@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "host/common/crash_codes.h"
+#include "host/common/diagnostics_folders.h"
+#include "host/common/log_line.h"
 #include "host/common/unique_handle.h"
-#include "host/diagnostics/diagnostics_folders.h"
-#include "host/diagnostics/log_line.h"
 
 namespace tavolinix {
 

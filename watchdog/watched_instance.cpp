@@ -1,6 +1,6 @@
 #include "watchdog/watched_instance.h"
 
-#include "host/flutter_window/handoff_readiness.h"
+#include "host/common/handoff_readiness.h"
 #include "host/window/window_class_registry.h"
 
 namespace tavolinix {

@@ -14,7 +14,7 @@
 namespace tavolinix {
 
 // Returns the main window of an instance that is ready (marked by itself,
-// host/flutter_window/handoff_readiness.h), or null when there is none.
+// host/common/handoff_readiness.h), or null when there is none.
 HWND FindReadyInstanceWindow();
 
 class WatchedInstance {

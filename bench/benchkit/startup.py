@@ -10,6 +10,7 @@ again, each kept open for the same idle time. Interleaving keeps a slow spell of
 landing on one side only.
 """
 import json
+import pathlib
 import time
 
 from benchkit import transcript
@@ -153,18 +154,23 @@ def run_host_startup_and_idle(layout, idle_s: float) -> dict:
             **idle}
 
 
+def idle_after_first_frame(launch, result: pathlib.Path, idle_s: float) -> dict:
+    """Returns the idle CPU of a baseline or floor program kept open after
+    the first frame that it writes to `result`."""
+    try:
+        wait_for_result_line(result, launch, START_TIMEOUT_S)
+        return idle_cpu_ms(launch, idle_s)
+    finally:
+        # Nothing of the program's is measured after this: no need to close it gently.
+        launch.kill()
+
+
 def run_baseline_idle(layout, idle_s: float) -> dict:
     result = layout.scratch / "baseline_window_idle.jsonl"
     result.unlink(missing_ok=True)
     launch = Launch(layout.baseline_window, ["--stay-open"],
                     {"TAVOLINIX_BENCH_RESULT": windows_path(result)})
-    try:
-        wait_for_result_line(result, launch, START_TIMEOUT_S)
-        idle = idle_cpu_ms(launch, idle_s)
-    finally:
-        # Nothing of the baseline's is measured after this: no need to close it gently.
-        launch.kill()
-    return idle
+    return idle_after_first_frame(launch, result, idle_s)
 
 
 def run_floor_idle(layout, idle_s: float) -> dict:
@@ -178,13 +184,7 @@ def run_floor_idle(layout, idle_s: float) -> dict:
         "TAVOLINIX_BENCH_RESULT": windows_path(result),
         "TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path),
         "TAVOLINIX_STANDIN_SCRIPT": windows_path(layout.plain_frame_script())})
-    try:
-        wait_for_result_line(result, launch, START_TIMEOUT_S)
-        idle = idle_cpu_ms(launch, idle_s)
-    finally:
-        # Nothing of the floor's is measured after this: no need to close it gently.
-        launch.kill()
-    return idle
+    return idle_after_first_frame(launch, result, idle_s)
 
 
 def measure(layout, runs: int, idle_s: float, log) -> dict:

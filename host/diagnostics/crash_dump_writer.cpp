@@ -2,10 +2,10 @@
 
 #include <dbghelp.h>
 
+#include "host/common/log_line.h"
 #include "host/common/unique_handle.h"
 #include "host/diagnostics/crash_channel.h"
 #include "host/diagnostics/crash_dumps.h"
-#include "host/diagnostics/log_line.h"
 
 namespace tavolinix {
 

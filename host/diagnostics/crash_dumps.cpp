@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/common/diagnostics_folders.h"
 #include "host/common/ucrt_declarations.h"
 #include "host/common/unique_handle.h"
 #include "host/diagnostics/crash_dump_writer.h"
-#include "host/diagnostics/diagnostics_folders.h"
 
 namespace tavolinix {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/diagnostics/diagnostics_folders.h"
+#include "host/common/diagnostics_folders.h"
 #include "host/diagnostics/output_redirect.h"
 
 namespace tavolinix {

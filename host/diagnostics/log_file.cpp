@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "host/common/log_line.h"
 #include "host/common/named_mutex_lock.h"
-#include "host/diagnostics/log_line.h"
 
 namespace tavolinix {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "host/common/handoff_readiness.h"
 #include "host/entry/handoff.h"
 #include "host/entry/hung_or_restarting.h"
 #include "host/entry/instance_elevation.h"
-#include "host/flutter_window/handoff_readiness.h"
 
 namespace tavolinix {
 

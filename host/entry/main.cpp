@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/common/handoff_readiness.h"
+#include "host/common/window_names.h"
 #include "host/diagnostics/crash_channel.h"
 #include "host/diagnostics/crash_dumps.h"
 #include "host/diagnostics/host_log.h"
@@ -27,13 +29,11 @@
 #include "host/entry/text_utils.h"
 #include "host/entry/watchdog_start.h"
 #include "host/flutter_window/flutter_window.h"
-#include "host/flutter_window/handoff_readiness.h"
 #include "host/sound/module_path.h"
 #include "resources/version.h"
 
 namespace {
 
-constexpr wchar_t kWindowTitle[] = L"Tavolinix";
 constexpr wchar_t kDataDirectory[] = L"data";
 constexpr tavolinix::WindowPoint kWindowOrigin{50, 50};
 constexpr tavolinix::WindowSize kWindowSize{1600, 900};
@@ -159,7 +159,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // Held until the process returns: from before the window exists until
   // after it is gone, so that exactly one launch starts fully.
   tavolinix::SingleInstanceLock lock;
-  const tavolinix::LaunchDecision decision = tavolinix::DecideLaunch(kWindowTitle, lock);
+  const tavolinix::LaunchDecision decision = tavolinix::DecideLaunch(tavolinix::kWindowTitle, lock);
   if (decision.outcome != tavolinix::LaunchDecision::Outcome::kStartHere) {
     return EndWithoutStarting(decision, log);
   }
@@ -177,7 +177,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
   tavolinix::FlutterWindow window(bundle);
   PrepareWatchdog(window, log);
-  if (!window.Open(kWindowTitle, kWindowOrigin, kWindowSize)) {
+  if (!window.Open(tavolinix::kWindowTitle, kWindowOrigin, kWindowSize)) {
     log.Record("start failed: the main window or the engine's view could not be created (the "
                "engine's message, if any, is above)");
     log.Record(tavolinix::ExitRecord(kExitWindowFailed));

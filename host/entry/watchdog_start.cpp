@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
+#include "host/common/program_start.h"
 #include "host/common/unique_handle.h"
 #include "host/common/watchdog_names.h"
 #include "host/common/wine_detection.h"
@@ -57,23 +57,10 @@ std::string StartWatchdog() {
   const std::size_t slash = executable.find_last_of(L'\\');
   if (slash == std::wstring::npos) return "the executable's folder is unknown";
   const std::wstring watchdog = executable.substr(0, slash + 1) + kWatchdogExeName;
-  // CreateProcessW may write into the command line: a buffer of its own.
-  const std::wstring quoted = L"\"" + watchdog + L"\"";
-  std::vector<wchar_t> commandLine(quoted.begin(), quoted.end());
-  commandLine.push_back(L'\0');
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  // NOTE: lpApplicationName names the file exactly: without it CreateProcessW
-  // parses the command line and may run another program from a path with
-  // spaces ("C:\Program.exe"). No handle of the instance's is inherited, so
-  // that the watchdog never keeps a file or the instance's lock alive.
-  if (!CreateProcessW(watchdog.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &started)) {
-    return "it could not be started (error " + std::to_string(GetLastError()) + ")";
+  DWORD error = ERROR_SUCCESS;
+  if (!StartProgramByFullPath(watchdog, error)) {
+    return "it could not be started (error " + std::to_string(error) + ")";
   }
-  const UniqueKernelHandle process(started.hProcess);
-  const UniqueKernelHandle thread(started.hThread);
   LeaveCrashesToWatchdog();
   return std::string();
 }

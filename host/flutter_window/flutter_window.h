@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "host/common/handoff_readiness.h"
 #include "host/common/unique_handle.h"
 #include "host/engine/encodable_value.h"
 #include "host/engine/flutter_view_controller.h"
@@ -18,7 +19,6 @@
 #include "host/engine/method_call.h"
 #include "host/engine/method_channel.h"
 #include "host/engine/method_result.h"
-#include "host/flutter_window/handoff_readiness.h"
 #include "host/window/win32_window.h"
 
 namespace tavolinix {

@@ -3,10 +3,9 @@
 #ifndef TAVOLINIX_HOST_WINDOW_WINDOW_CLASS_REGISTRY_H_
 #define TAVOLINIX_HOST_WINDOW_WINDOW_CLASS_REGISTRY_H_
 
-namespace tavolinix {
+#include "host/common/window_names.h"
 
-// The class of the main window; a second launch finds the running instance by it.
-inline constexpr wchar_t kWindowClassName[] = L"FLUTTER_RUNNER_WIN32_WINDOW";
+namespace tavolinix {
 
 class WindowClassRegistry {
  public:

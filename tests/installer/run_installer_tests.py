@@ -16,7 +16,6 @@ import os
 import pathlib
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -29,6 +28,7 @@ sys.path.insert(0, str(ROOT / "installer"))
 
 from installerlib.checks import UNINSTALL_KEY, Failure, InstallChecks, files_under  # noqa: E402
 from installerlib.prefix import WinePrefix  # noqa: E402
+from installerlib.report import run_suite, summary  # noqa: E402
 from pe_resources import (RT_GROUP_ICON, RT_ICON, RT_MANIFEST, first_of_type,  # noqa: E402
                           fixed_file_version, resources, version_strings)
 
@@ -200,6 +200,14 @@ class Suite:
     def run_recovery(self, folder: str) -> int:
         return self.prefix.run(self.recovery_command(folder), log=self.work / "wine.log")
 
+    def recover(self, folder: str, what: str) -> None:
+        """Runs a recovery that must put the install back, and waits for the
+        copy that deletes the recovery program once it has ended: the run's
+        folder goes last, a moment after the exit code arrives."""
+        self.expect_code(self.run_recovery(folder), 0, what)
+        run_dir = self.prefix.unix(folder) / ".setup"
+        self.expect(self.prefix.wait_for_file_gone(run_dir, 120), f"{run_dir} is still there")
+
     def log_since(self, start: int) -> str:
         return self.checks.install_log()[start:]
 
@@ -368,8 +376,7 @@ class Suite:
         run_dir = self.prefix.unix(CUSTOM_DIR) / ".setup"
         self.expect((run_dir / "journal.txt").exists(), "the killed upgrade left no journal")
         self.expect(self.checks.recovery_task_registered(), "no recovery task was registered")
-        self.expect_code(self.run_recovery(CUSTOM_DIR), 0, "the recovery command")
-        self.expect(self.prefix.wait_for_file_gone(run_dir, 120), f"{run_dir} is still there")
+        self.recover(CUSTOM_DIR, "the recovery command")
         self.checks.expect_state(before, CUSTOM_DIR, "after the recovery")
         self.expect(not self.checks.recovery_task_registered(), "the recovery task is still registered")
         self.upgrade_and_check()
@@ -496,7 +503,7 @@ class Suite:
                             f"{line!r}: the file outside the install folder was touched")
                 self.expect("Refused the line" in self.log_since(logged), f"{line!r}: not logged")
             journal.write_bytes(original)
-            self.expect_code(self.run_recovery(CUSTOM_DIR), 0, "the recovery of the intact journal")
+            self.recover(CUSTOM_DIR, "the recovery of the intact journal")
             self.checks.expect_state(before, CUSTOM_DIR, "after the recovery")
         finally:
             victim.unlink(missing_ok=True)
@@ -522,7 +529,7 @@ class Suite:
                         "set-aside files were removed or moved")
         finally:
             self.checks.end(holder)
-        self.expect_code(self.run_recovery(CUSTOM_DIR), 0, "the recovery once the journal is free")
+        self.recover(CUSTOM_DIR, "the recovery once the journal is free")
         self.checks.expect_state(before, CUSTOM_DIR, "after the recovery")
         self.upgrade_and_check()
 
@@ -682,6 +689,19 @@ class Suite:
         return [(name[5:].replace("_", " "), getattr(self, name))
                 for name in Suite.__dict__ if name.startswith("case_")]
 
+    def wine_log_size(self) -> int:
+        wine_log = self.work / "wine.log"
+        return wine_log.stat().st_size if wine_log.exists() else 0
+
+    def print_logs_of_case(self, logged: int, wine_logged: int, most: int = 40) -> None:
+        """The last `most` lines that a failed case added to the install log
+        and to Wine's output: the only account of a run that CI keeps."""
+        wine_log = self.work / "wine.log"
+        wine_lines = wine_log.read_bytes()[wine_logged:].decode(errors="replace") if wine_log.exists() else ""
+        for title, text in (("install log", self.log_since(logged)), ("Wine's output", wine_lines)):
+            lines = text.splitlines()[-most:]
+            print(f"      {title} of the case:\n" + "\n".join("        " + line for line in lines), flush=True)
+
     def run(self) -> int:
         self.work.mkdir(parents=True, exist_ok=True)
         outside_before = self.checks.outside_prefix_state()
@@ -695,6 +715,8 @@ class Suite:
                 if not re.search(self.arguments.pattern, name):
                     continue
                 case_started = time.monotonic()
+                logged = len(self.checks.install_log())
+                wine_logged = self.wine_log_size()
                 try:
                     self.checks.nothing_installed(DEFAULT_DIR)
                     self.checks.nothing_installed(CUSTOM_DIR)
@@ -704,10 +726,12 @@ class Suite:
                     failed += 1
                     print(f"FAIL  {name}  ({time.monotonic() - case_started:.1f} s)\n      {failure}",
                           flush=True)
+                    self.print_logs_of_case(logged, wine_logged)
                     self.checks.clean_up(DEFAULT_DIR, CUSTOM_DIR)
                 except Exception:
                     failed += 1
                     print(f"FAIL  {name}\n{traceback.format_exc()}", flush=True)
+                    self.print_logs_of_case(logged, wine_logged)
                     self.checks.clean_up(DEFAULT_DIR, CUSTOM_DIR)
         finally:
             self.prefix.stop()
@@ -717,14 +741,8 @@ class Suite:
             print("FAIL  nothing written outside the prefix\n      " + "\n      ".join(written))
         else:
             print("PASS  nothing written outside the prefix")
-        for figure, value in self.figures.items():
-            print(f"figure: {figure}: {value}")
-        print(f"{'FAILED' if failed else 'passed'}: {failed} failed")
-        return 1 if failed else 0
+        return summary(self.figures, failed)
 
 
 if __name__ == "__main__":
-    # CTest's time-out ends the runner with SIGTERM: leave through `finally`,
-    # which stops the prefix's wineserver and the Xvfb.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    sys.exit(Suite(parse_arguments()).run())
+    run_suite(lambda: Suite(parse_arguments()))

@@ -17,7 +17,6 @@ import os
 import pathlib
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -29,6 +28,7 @@ sys.path.insert(0, str(ROOT / "tests" / "installer"))
 
 from installerlib.checks import Failure, InstallChecks, files_under  # noqa: E402
 from installerlib.prefix import WinePrefix, parse_reg_export  # noqa: E402
+from installerlib.report import run_suite, summary  # noqa: E402
 from installerlib.shortcut import read_shortcut  # noqa: E402
 
 DEFAULT_DIR = r"C:\Program Files\Tavolinix"
@@ -318,8 +318,8 @@ class Suite:
         self.expect_installed(self.dist, "0.4.109", autostart=True, desktop=True)
         log = self.last_log()
         for folder in (MACHINE_FOLDER, MACHINE_FOLDER + r"\logs"):
-            expect(f"{folder}: access list D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) "
-                   f"applied (result 0)" in log, f"the log does not show the list applied to {folder}")
+            expect(f"{folder}: access list O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) "
+                   f"applied" in log, f"the log does not show the list applied to {folder}")
             expect(self.prefix.unix(folder).is_dir(), f"{folder} was not made")
         self.checks.app_starts_from_shortcut(self.shortcut("DesktopFolder"))
 
@@ -566,14 +566,8 @@ class Suite:
                     self.clean_up()
         finally:
             self.prefix.stop()
-        for figure, value in self.figures.items():
-            print(f"figure: {figure}: {value}")
-        print(f"{'FAILED' if failed else 'passed'}: {failed} failed")
-        return 1 if failed else 0
+        return summary(self.figures, failed)
 
 
 if __name__ == "__main__":
-    # CTest's time-out ends the runner with SIGTERM: leave through `finally`,
-    # which stops the prefix's wineserver and the Xvfb.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    sys.exit(Suite(parse_arguments()).run())
+    run_suite(lambda: Suite(parse_arguments()))

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "host/common/handoff_readiness.h"
 #include "host/common/unique_handle.h"
 #include "host/entry/instance_elevation.h"
 #include "host/entry/interactive_session.h"
 #include "host/entry/launch_decision.h"
 #include "host/entry/single_instance_lock.h"
-#include "host/flutter_window/handoff_readiness.h"
 #include "tests/unit/flutter_window/fake_instance.h"
 #include "tests/unit/support/on_other_thread.h"
 

@@ -1,4 +1,4 @@
-#include "host/diagnostics/diagnostics_folders.h"
+#include "host/common/diagnostics_folders.h"
 
 #include <windows.h>
 

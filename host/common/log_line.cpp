@@ -1,4 +1,4 @@
-#include "host/diagnostics/log_line.h"
+#include "host/common/log_line.h"
 
 namespace tavolinix {
 

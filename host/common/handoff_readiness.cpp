@@ -1,4 +1,4 @@
-#include "host/flutter_window/handoff_readiness.h"
+#include "host/common/handoff_readiness.h"
 
 namespace tavolinix {
 

@@ -1,7 +1,7 @@
 // Where the host keeps what support collects from a till: its log and its
 // crash dumps, under the user's local application data.
-#ifndef TAVOLINIX_HOST_DIAGNOSTICS_DIAGNOSTICS_FOLDERS_H_
-#define TAVOLINIX_HOST_DIAGNOSTICS_DIAGNOSTICS_FOLDERS_H_
+#ifndef TAVOLINIX_HOST_COMMON_DIAGNOSTICS_FOLDERS_H_
+#define TAVOLINIX_HOST_COMMON_DIAGNOSTICS_FOLDERS_H_
 
 #include <string>
 
@@ -14,4 +14,4 @@ std::wstring DiagnosticsFolder(const wchar_t* name);
 
 }  // namespace tavolinix
 
-#endif  // TAVOLINIX_HOST_DIAGNOSTICS_DIAGNOSTICS_FOLDERS_H_
+#endif  // TAVOLINIX_HOST_COMMON_DIAGNOSTICS_FOLDERS_H_

@@ -1,7 +1,7 @@
 // The form of one line of the host's log: a UTC timestamp, the process id and
 // the text. Heap-free, so that the crash handler can use it too.
-#ifndef TAVOLINIX_HOST_DIAGNOSTICS_LOG_LINE_H_
-#define TAVOLINIX_HOST_DIAGNOSTICS_LOG_LINE_H_
+#ifndef TAVOLINIX_HOST_COMMON_LOG_LINE_H_
+#define TAVOLINIX_HOST_COMMON_LOG_LINE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -21,4 +21,4 @@ std::size_t FormatLogLine(char* buffer, std::size_t capacity, const LogTime& tim
 
 }  // namespace tavolinix
 
-#endif  // TAVOLINIX_HOST_DIAGNOSTICS_LOG_LINE_H_
+#endif  // TAVOLINIX_HOST_COMMON_LOG_LINE_H_

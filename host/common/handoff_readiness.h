@@ -7,8 +7,8 @@
 // can read it (GetPropW works across processes). Whether the window is visible
 // tells nothing: the window is hidden until its first frame, and staff may
 // minimize it or the application may hide it.
-#ifndef TAVOLINIX_HOST_FLUTTER_WINDOW_HANDOFF_READINESS_H_
-#define TAVOLINIX_HOST_FLUTTER_WINDOW_HANDOFF_READINESS_H_
+#ifndef TAVOLINIX_HOST_COMMON_HANDOFF_READINESS_H_
+#define TAVOLINIX_HOST_COMMON_HANDOFF_READINESS_H_
 
 #include <windows.h>
 
@@ -45,4 +45,4 @@ class HandoffReadinessMark {
 
 }  // namespace tavolinix
 
-#endif  // TAVOLINIX_HOST_FLUTTER_WINDOW_HANDOFF_READINESS_H_
+#endif  // TAVOLINIX_HOST_COMMON_HANDOFF_READINESS_H_
