@@ -18,7 +18,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
-from benchkit import against, channel, codec, handoff, report, startup  # noqa: E402
+from benchkit import against, channel, codec, handoff, report, restart, startup  # noqa: E402
 from benchkit.layout import Layout  # noqa: E402
 from benchkit.wine import BenchError  # noqa: E402
 
@@ -117,6 +117,7 @@ def measure(layout: Layout, args) -> dict:
         "loading": handoff.measure_library_loading(layout, args.runs, log),
         "channel": channel.measure(layout, args.runs, args.calls, log),
         "codec": codec.measure(layout, args.runs, log),
+        "restart": restart.measure(layout, args.runs, log),
     }
     (layout.scratch / "samples.json").write_text(json.dumps(results, indent=1), encoding="utf-8")
     return results

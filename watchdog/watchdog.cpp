@@ -11,6 +11,7 @@
 #include "watchdog/attention_window.h"
 #include "watchdog/instance_lock.h"
 #include "watchdog/out_of_process_dump.h"
+#include "watchdog/restart_mark.h"
 #include "watchdog/watchdog_log.h"
 
 namespace tavolinix {
@@ -331,7 +332,11 @@ void Watchdog::RestartIfAllowed() {
     return;
   }
   DWORD error = 0;
-  UniqueKernelHandle process = StartProgramByFullPath(executable, error);
+  UniqueKernelHandle process;
+  {
+    const RestartMarkInEnvironment mark;
+    process = StartProgramByFullPath(executable, error);
+  }
   std::unique_ptr<WatchedInstance> started = process ? WatchedInstance::TakeOnStarted(std::move(process)) : nullptr;
   restartWanted = false;
   if (!started) {

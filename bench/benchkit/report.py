@@ -110,6 +110,10 @@ def figures(results: dict, idle_s: float) -> list:
         Figure("5. peak committed memory", "MiB",
                host_memory, values(startup["baseline"], "peakPagefileBytes", 1 / MIB), 1, "report", None,
                paired=False),
+        Figure("6. after a crash: the crash to the restarted instance's first frame, against a cold start "
+               "in the same round", "ms",
+               values(results["restart"], "crashToFrameMs"), values(results["restart"], "coldStartMs"), 0,
+               "report", None),
     ]
 
 

@@ -25,6 +25,13 @@ inline constexpr wchar_t kWatchdogWindowClassName[] = L"TAVOLINIX_WATCHDOG";
 inline constexpr wchar_t kAttentionWindowClassName[] = L"TAVOLINIX_NEEDS_ATTENTION";
 inline constexpr wchar_t kAttentionWindowTitle[] = L"Tavolinix Needs Attention";
 
+// Set in the environment of the process that the watchdog starts as its
+// restart: while the watchdog holds the instance as restarting, only that
+// launch takes a free single-instance lock; any other waits and hands its
+// link to it. The restarted instance takes it out of its own environment,
+// so nothing it starts inherits it.
+inline constexpr wchar_t kWatchdogRestartVariable[] = L"TAVOLINIX_RESTARTED_BY_WATCHDOG";
+
 // Registered window message that an installer or uninstaller posts to the
 // watchdog (wParam: its own process id) before it touches any file.
 inline constexpr wchar_t kWatchdogStandDownMessageName[] = L"Tavolinix.Watchdog.StandDown";

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/common/handoff_readiness.h"
+#include "host/common/watchdog_names.h"
 #include "host/entry/handoff.h"
 #include "host/entry/hung_or_restarting.h"
 #include "host/entry/instance_elevation.h"
@@ -156,7 +157,14 @@ void DecideWithoutLock(const wchar_t* title, LaunchDecision& decision) {
 
 }  // namespace
 
-LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock) {
+LaunchOrigin TakeLaunchOrigin() {
+  // Only the presence counts: the watchdog sets "1".
+  const bool restart = GetEnvironmentVariableW(kWatchdogRestartVariable, nullptr, 0) != 0;
+  if (restart) (void)SetEnvironmentVariableW(kWatchdogRestartVariable, nullptr);  // fails only without memory
+  return restart ? LaunchOrigin::kWatchdogRestart : LaunchOrigin::kOrdinary;
+}
+
+LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock, LaunchOrigin origin) {
   LaunchDecision decision;
   if (!lock.Usable()) {
     DecideWithoutLock(title, decision);
@@ -164,13 +172,18 @@ LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock) {
   }
   ULONGLONG deadline = DeadlineFromNow();
   for (;;) {
-    // While the watchdog holds the instance, no window counts as ready. The
-    // lock is still tried: the watchdog's own restart runs this very decision
-    // and must become the instance (the watchdog holds until that one is
-    // ready), and a launch that wins the freed lock in its place is taken on
-    // by the watchdog just the same. While the hung instance lives, it owns
-    // the lock and this only waits.
+    // While the watchdog holds the instance, no window counts as ready. Its
+    // own restart runs this very decision and must become the instance (the
+    // watchdog holds until that one is ready), so it takes the lock as soon
+    // as the ended instance frees it. Any other launch leaves the lock to it
+    // and hands its link to the restarted instance: a link launch that won
+    // the lock would itself become the till, and its caller would wait on it
+    // instead of seeing it exit.
     if (HeldByWatchdog(decision, deadline)) {
+      if (origin != LaunchOrigin::kWatchdogRestart) {
+        Sleep(kReadyPollIntervalMs);
+        continue;
+      }
       if (lock.TryAcquire(kReadyPollIntervalMs)) {
         decision.lockFromDeadOwner = lock.InheritedFromDeadOwner();
         DecideAsOwner(title, decision);

@@ -27,6 +27,14 @@ inline constexpr DWORD kReadyWaitBoundMs = 30000;
 // few cheap calls; between them the launch sleeps in the wait on the lock.
 inline constexpr DWORD kReadyPollIntervalMs = 20;
 
+// Who started this launch: the watchdog, as its restart of the instance, or
+// anyone else (the shell, a link, autostart, a person).
+enum class LaunchOrigin { kOrdinary, kWatchdogRestart };
+
+// Returns this process's origin, and takes the watchdog's mark out of its
+// environment, so that nothing it starts inherits it.
+LaunchOrigin TakeLaunchOrigin();
+
 struct LaunchDecision {
   enum class Outcome {
     kStartHere,        // this process owns the lock: start fully
@@ -62,11 +70,13 @@ struct LaunchDecision {
 // lives. Hands over only to a ready window that answers the probe, and counts
 // the handoff done when the window still carries the mark afterwards; a
 // window that loses it meanwhile was closing, and the launch goes on waiting.
-// While "hung or restarting" is published the launch leaves the lock to the
-// watchdog's restart, and the bound counts afresh from the moment it is
+// While "hung or restarting" is published an ordinary launch leaves the lock
+// to the watchdog's restart (`origin` kWatchdogRestart), which takes it as
+// soon as it is free, and the bound counts afresh from the moment it is
 // withdrawn. A link call that outlives its bound ends the decision: that
 // link is not sent again, to this instance or any other.
-LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock);
+LaunchDecision DecideLaunch(const wchar_t* title, SingleInstanceLock& lock,
+                            LaunchOrigin origin = LaunchOrigin::kOrdinary);
 
 // Returns whether the process of a window runs more elevated than this one.
 using ElevationCheck = bool (*)(HWND window);

@@ -159,7 +159,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // Held until the process returns: from before the window exists until
   // after it is gone, so that exactly one launch starts fully.
   tavolinix::SingleInstanceLock lock;
-  const tavolinix::LaunchDecision decision = tavolinix::DecideLaunch(tavolinix::kWindowTitle, lock);
+  const tavolinix::LaunchDecision decision =
+      tavolinix::DecideLaunch(tavolinix::kWindowTitle, lock, tavolinix::TakeLaunchOrigin());
   if (decision.outcome != tavolinix::LaunchDecision::Outcome::kStartHere) {
     return EndWithoutStarting(decision, log);
   }

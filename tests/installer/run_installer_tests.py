@@ -12,6 +12,7 @@ Usage: run_installer_tests.py --dist DIR --run-quiet-uninstall EXE --work-dir DI
          --hold-in-use EXE [-k REGEX]
 """
 import argparse
+import json
 import os
 import pathlib
 import re
@@ -659,6 +660,29 @@ class Suite:
         app = self.checks.start_installed_app(DEFAULT_DIR, script=[])
         self.uninstall_and_check(DEFAULT_DIR)
         self.expect_code(self.checks.wait_for_exit(app, 30), 0, "the app closed by the uninstaller")
+
+    def case_upgrade_with_watchdog(self):
+        """An upgrade while the app and its watchdog run: the app is closed, the upgrade completes, nothing is restarted."""
+        self.expect_code(self.install(self.old, ["/S"]), 0, "install of the older build")
+        app = self.checks.start_installed_app(DEFAULT_DIR, script=["watched 120000", "snapshot"],
+                                              until="snapshot")
+        try:
+            logged = len(self.checks.install_log())
+            self.expect_code(self.install(self.current, ["/S"]), 0, "upgrade while the app and its watchdog run")
+            self.expect_code(self.checks.wait_for_exit(app, 30), 0, "the app closed by the upgrade")
+            # A restart would have begun before the installer closed the
+            # watchdog, that is before the upgrade returned.
+            left = self.prefix.running({"tavolinix.exe", "tavolinix watchdog.exe"})
+            self.expect(not left, f"running after the upgrade: {left}")
+            frames = {line["pid"] for line in map(json.loads, app.transcript.read_text().splitlines())
+                      if line.get("t") == "frame"}
+            self.expect(len(frames) == 1, f"first frames of {sorted(frames)}: the app was restarted")
+            self.expect("Closing Tavolinix Watchdog.exe." in self.log_since(logged),
+                        "the install log does not name the watchdog it closed")
+        finally:
+            self.checks.end(app)
+        self.checks.installed(self.dist, DEFAULT_DIR, self.arguments.version, demo=True)
+        self.uninstall_and_check(DEFAULT_DIR)
 
     def case_signed(self):
         """With a certificate, the executable, the installer and its uninstaller verify; a release needs a timestamp."""

@@ -146,6 +146,24 @@ class WinePrefix:
     def clear_pending_renames(self) -> None:
         self.run(["reg", "delete", SESSION_MANAGER_KEY, "/v", "PendingFileRenameOperations", "/f"])
 
+    def running(self, program_names: set) -> list:
+        """Returns the command lines of this prefix's live processes that run
+        one of `program_names` (lower-case file names)."""
+        found = []
+        for entry in (name for name in os.listdir("/proc") if name.isdigit()):
+            try:
+                environ = pathlib.Path(f"/proc/{entry}/environ").read_bytes().split(b"\0")
+                command = pathlib.Path(f"/proc/{entry}/cmdline").read_bytes().replace(b"\0", b" ")
+            except OSError:
+                continue  # gone, or not ours to read
+            prefix = next((v[len(b"WINEPREFIX="):] for v in environ if v.startswith(b"WINEPREFIX=")), b"")
+            text = command.decode("utf-8", "replace").strip()
+            lowered = text.lower().replace("\\", "/")
+            if prefix.decode("utf-8", "replace") == str(self.path) and any(
+                    f"/{name}" in lowered for name in program_names):
+                found.append(text)
+        return found
+
     def wait_for_file(self, path: pathlib.Path, seconds: float) -> bool:
         deadline = time.monotonic() + seconds
         while not path.exists() and time.monotonic() < deadline:

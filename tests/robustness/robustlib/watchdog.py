@@ -1,6 +1,7 @@
 """The watchdog (Tavolinix Watchdog.exe), with Tavolinix started as the shell
 starts it: each fault kind restarted once (the script starts with `once`),
-a hang dumped and ended, orderly ends not restarted, a crash loop bounded.
+a hang dumped and ended, a link launched during a hang delivered once to the
+restarted instance, orderly ends not restarted, a crash loop bounded.
 
 For every case: the restarted instance's first frame comes from a new
 process, the old one is gone, the log names the cause (and the dump, where a
@@ -10,7 +11,8 @@ instance, exits at once: only watchdogs older than SETTLED_SECONDS count.
 
 Data (data/watchdog.json): "faults" (command, whether a dump is expected, the
 cause the log names), "hang" and "crash_loop" (the policy values set in the
-prefix for them), "timeout_seconds" per case.
+prefix for them), "link_into_hang_seconds" (how far into the hang the link is
+launched: before the watchdog calls it one), "timeout_seconds" per case.
 """
 import os
 import subprocess
@@ -18,8 +20,10 @@ import threading
 import time
 
 from e2elib import wine
+from e2elib.matching import std_string_hex
 
 from .diagnostics import app_folder, log_lines, start_as_shell
+from .launch_storm import LINK_CHANNEL
 from .session import Deadline, HarnessFailed, wait_until
 
 HOST = "tavolinix.exe"
@@ -199,6 +203,46 @@ def hang(context, data, folder, deadline) -> list:
         clear_policy(context)
 
 
+def link_during_hang(context, data, folder, deadline) -> list:
+    """A link launched a few seconds into a hang, before the watchdog has
+    called it one: the launch neither hands it to the hung window nor gives
+    up; it is delivered exactly once, to the restarted instance, and the
+    launch exits 0."""
+    settings = data["hang"]
+    set_policy(context, {name: settings[name] for name in ("HangDumpSeconds", "HangRestartSeconds")})
+    link = "tavolinix://hang/link"
+    try:
+        host = start_as_shell(context, "host", folder,
+                              ["once hung", WATCHED, "snapshot", f"block {settings['block_ms']}"])
+        wait_until(lambda: host.of_type("snapshot"), deadline, "the snapshot before the block")
+        # Where in the hang the launch comes, not a bound on anything: a
+        # launch a little earlier or later takes the same path.
+        time.sleep(data["link_into_hang_seconds"])
+        launch = start_as_shell(context, "link", folder, [], arguments=[link])
+        with WatchdogSampler(context) as sampler:
+            launch.wait_exit(deadline)
+            pids = frame_pids(host)
+            problems = []
+            code = launch.launched_exit_code()
+            if code != 0:
+                problems.append(f"the link's launch exited {code}: {launch.output_lines()}")
+            if launch.of_type("engine"):
+                problems.append("the link's launch started an engine")
+            arrived = [line["pid"] for line in host.lines()
+                       if line.get("t") == "call" and line.get("channel") == LINK_CHANNEL
+                       and line.get("hex") == std_string_hex(link)]
+            if len(pids) != 2 or arrived != pids[1:]:
+                problems.append(f"the link arrived in {arrived}, not once in the restarted instance "
+                                f"(first frames of {pids})")
+            problems += close_and_settle(context, deadline)
+        # A short case may end before its watchdog has settled: none is fine.
+        if sampler.most > 1:
+            problems.append(f"{sampler.most} watchdogs at once")
+        return problems
+    finally:
+        clear_policy(context)
+
+
 def orderly_case(script: list, kill_after: bool = False):
     """An orderly end: no restart, no watchdog line, nothing left running.
     `kill_after`: the instance stays after WM_ENDSESSION (Windows would end
@@ -263,6 +307,7 @@ def crash_loop(context, data, folder, deadline) -> list:
 def cases(data) -> list:
     return [*[(f"fault: {fault['command']}", fault_case(fault)) for fault in data["faults"]],
             ("hang", hang),
+            ("link during a hang", link_during_hang),
             ("close", orderly_case(["close"])),
             ("close-app session end",
              orderly_case([f"post {WM_ENDSESSION} 1 {ENDSESSION_CLOSEAPP}"])),

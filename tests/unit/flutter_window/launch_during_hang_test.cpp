@@ -112,19 +112,45 @@ TEST(LaunchDuringHang, WhilePublishedNoWindowIsReady) {
   EXPECT_EQ(instance.linksReady, 1);
 }
 
-TEST(LaunchDuringHang, WhilePublishedAFreeLockIsTakenSoThatTheRestartBecomesTheInstance) {
-  // The watchdog's own restart runs the same decision while it still holds
-  // the instance as restarting: with the old instance gone and the lock
-  // free, it must start, not wait for a withdrawal that waits for it.
+TEST(LaunchDuringHang, WhilePublishedOnlyTheWatchdogsRestartTakesAFreeLock) {
+  // The old instance is gone and the lock free. The watchdog's own restart
+  // runs the same decision while it still holds the instance as restarting:
+  // it must start, not wait for a withdrawal that waits for it. An ordinary
+  // launch (a link) leaves the lock to it, and starts only once the
+  // watchdog withdraws without a restart.
   PublishedHungOrRestarting published;
   ASSERT_TRUE(HungOrRestartingPublished());
-  SingleInstanceLock lock;
-  LaunchDecision decision;
-  auto launch = [&] { decision = DecideLaunch(L"no such instance", lock); };
-  const LaunchThread launchThread(launch);
-  ASSERT_TRUE(launchThread.EndedWithin(kHangGuardMs)) << "a restart waited on its own watchdog";
-  EXPECT_EQ(decision.outcome, LaunchDecision::Outcome::kStartHere);
-  EXPECT_TRUE(decision.waitedForRestart);
+  SingleInstanceLock ordinaryLock;
+  LaunchDecision ordinary;
+  auto ordinaryLaunch = [&] { ordinary = DecideLaunch(L"no such instance", ordinaryLock); };
+  const LaunchThread ordinaryThread(ordinaryLaunch);
+  EXPECT_FALSE(ordinaryThread.EndedWithin(kStillWaitingMs)) << "an ordinary launch took the lock from the restart";
+
+  SingleInstanceLock restartLock;
+  LaunchDecision restart;
+  auto restartLaunch = [&] {
+    restart = DecideLaunch(L"no such instance", restartLock, LaunchOrigin::kWatchdogRestart);
+  };
+  {
+    const LaunchThread restartThread(restartLaunch);
+    ASSERT_TRUE(restartThread.EndedWithin(kHangGuardMs)) << "a restart waited on its own watchdog";
+  }
+  EXPECT_EQ(restart.outcome, LaunchDecision::Outcome::kStartHere);
+  EXPECT_TRUE(restart.waitedForRestart);
+
+  // The restart's thread has ended, abandoning the lock: the next owner
+  // inherits it, as after a restart that died.
+  published.Withdraw();
+  ASSERT_TRUE(ordinaryThread.EndedWithin(kHangGuardMs));
+  EXPECT_EQ(ordinary.outcome, LaunchDecision::Outcome::kStartHere);
+}
+
+TEST(LaunchDuringHang, TheRestartMarkIsTakenOutOfTheEnvironment) {
+  ASSERT_TRUE(SetEnvironmentVariableW(kWatchdogRestartVariable, L"1"));
+  EXPECT_EQ(TakeLaunchOrigin(), LaunchOrigin::kWatchdogRestart);
+  EXPECT_EQ(GetEnvironmentVariableW(kWatchdogRestartVariable, nullptr, 0), 0u)
+      << "a program the restarted instance starts would inherit the mark";
+  EXPECT_EQ(TakeLaunchOrigin(), LaunchOrigin::kOrdinary);
 }
 
 }  // namespace
