@@ -107,6 +107,15 @@ def frame_pids(host) -> list:
     return pids
 
 
+def restart_seconds(host, pids: list) -> float:
+    """Returns the time from the first process's snapshot (the moment of its
+    fault or hang) to the second one's first frame."""
+    lines = host.lines()
+    fault = next(line for line in lines if line.get("t") == "snapshot" and line["pid"] == pids[0])
+    frame = next(line for line in lines if line.get("t") == "frame" and line["pid"] == pids[1])
+    return (frame["epochMs"] - fault["epochMs"]) / 1000
+
+
 def watchdog_lines(context) -> list:
     return [line for line in log_lines(app_folder(context)) if "] watchdog: " in line]
 
@@ -138,7 +147,8 @@ def fresh_app_folder(context):
 
 def fault_case(fault: dict):
     def run(context, data, folder, deadline) -> list:
-        host = start_as_shell(context, "host", folder, ["once faulted", WATCHED, fault["command"]])
+        # The snapshot marks the moment of the fault, for the time printed.
+        host = start_as_shell(context, "host", folder, ["once faulted", WATCHED, "snapshot", fault["command"]])
         with WatchdogSampler(context) as sampler:
             pids = wait_until(lambda: len(frame_pids(host)) >= 2 and frame_pids(host), deadline,
                               "the restarted instance's first frame")
@@ -160,7 +170,8 @@ def fault_case(fault: dict):
                 problems.append(f"the restart line does not name the dump: {restart[0]}")
             code = host.launched_exit_code()
             print(f"    {fault['command']}: exit {code if code is None else hex(code)}, "
-                  f"{len(dumps)} dump(s), restarted {pids[0]} -> {pids[1]}")
+                  f"{len(dumps)} dump(s), restarted {pids[0]} -> {pids[1]}, "
+                  f"{restart_seconds(host, pids):.1f} s from the fault to the restarted first frame")
             problems += close_and_settle(context, deadline)
         # A short case may end before its watchdog has settled: none is fine.
         if sampler.most > 1:
@@ -176,7 +187,8 @@ def hang(context, data, folder, deadline) -> list:
     settings = data["hang"]
     set_policy(context, {name: settings[name] for name in ("HangDumpSeconds", "HangRestartSeconds")})
     try:
-        host = start_as_shell(context, "host", folder, ["once hung", WATCHED, f"block {settings['block_ms']}"])
+        host = start_as_shell(context, "host", folder,
+                              ["once hung", WATCHED, "snapshot", f"block {settings['block_ms']}"])
         with WatchdogSampler(context) as sampler:
             pids = wait_until(lambda: len(frame_pids(host)) >= 2 and frame_pids(host), deadline,
                               "the restarted instance's first frame")
@@ -194,6 +206,9 @@ def hang(context, data, folder, deadline) -> list:
                 problems.append(f"no hang line with its dump: {lines}")
             if not any(f"(pid {pids[0]}) ended: {settings['cause']}" in line for line in lines):
                 problems.append(f"no restart line for the hang: {lines}")
+            print(f"    block: exit {code if code is None else hex(code)}, {len(dumps)} dump(s), "
+                  f"restarted {pids[0]} -> {pids[1]}, "
+                  f"{restart_seconds(host, pids):.1f} s from the hang's start to the restarted first frame")
             problems += close_and_settle(context, deadline)
         # A short case may end before its watchdog has settled: none is fine.
         if sampler.most > 1:
