@@ -1,7 +1,8 @@
 """The watchdog (Tavolinix Watchdog.exe), with Tavolinix started as the shell
 starts it: each fault kind restarted once (the script starts with `once`),
 a hang dumped and ended, a link launched during a hang delivered once to the
-restarted instance, orderly ends not restarted, a crash loop bounded.
+restarted instance, a launch during a restart handed over to it and the
+restart counted once, orderly ends not restarted, a crash loop bounded.
 
 For every case: the restarted instance's first frame comes from a new
 process, the old one is gone, the log names the cause (and the dump, where a
@@ -258,6 +259,33 @@ def link_during_hang(context, data, folder, deadline) -> list:
         clear_policy(context)
 
 
+def launch_during_restart(context, data, folder, deadline) -> list:
+    """An ordinary launch while the watchdog dumps a crashed instance and
+    restarts it: the launch leaves the freed lock to the watchdog's restart,
+    hands over to it and exits 0; the restart counts once (start 2 of the
+    limit, the first being the instance's own), and one instance results."""
+    host = start_as_shell(context, "host", folder, ["once crashed", WATCHED, "snapshot", "crash"])
+    wait_until(lambda: host.of_type("snapshot"), deadline, "the snapshot before the crash")
+    launch = start_as_shell(context, "launch", folder, [])
+    with WatchdogSampler(context) as sampler:
+        launch.wait_exit(deadline)
+        pids = wait_until(lambda: len(frame_pids(host)) >= 2 and frame_pids(host), deadline,
+                          "the restarted instance's first frame")
+        problems = launch.faults()
+        code = launch.launched_exit_code()
+        if code != 0 or launch.of_type("engine"):
+            problems.append(f"the launch exited {code}, {'with' if launch.of_type('engine') else 'without'} "
+                            "an engine of its own: it took the lock from the restart")
+        restarts = [line for line in watchdog_lines(context) if "restarted as pid" in line]
+        if len(restarts) != 1 or f"restarted as pid {pids[1]}, start 2 of " not in restarts[0]:
+            problems.append(f"not one restart, counted as the second start: {restarts}")
+        problems += close_and_settle(context, deadline)
+    # A short case may end before its watchdog has settled: none is fine.
+    if sampler.most > 1:
+        problems.append(f"{sampler.most} watchdogs at once")
+    return problems
+
+
 def orderly_case(script: list, kill_after: bool = False):
     """An orderly end: no restart, no watchdog line, nothing left running.
     `kill_after`: the instance stays after WM_ENDSESSION (Windows would end
@@ -323,6 +351,7 @@ def cases(data) -> list:
     return [*[(f"fault: {fault['command']}", fault_case(fault)) for fault in data["faults"]],
             ("hang", hang),
             ("link during a hang", link_during_hang),
+            ("launch during a restart", launch_during_restart),
             ("close", orderly_case(["close"])),
             ("close-app session end",
              orderly_case([f"post {WM_ENDSESSION} 1 {ENDSESSION_CLOSEAPP}"])),
