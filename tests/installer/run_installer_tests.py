@@ -677,8 +677,10 @@ class Suite:
             frames = {line["pid"] for line in map(json.loads, app.transcript.read_text().splitlines())
                       if line.get("t") == "frame"}
             self.expect(len(frames) == 1, f"first frames of {sorted(frames)}: the app was restarted")
-            self.expect("Closing Tavolinix Watchdog.exe." in self.log_since(logged),
-                        "the install log does not name the watchdog it closed")
+            # The watchdog may leave by itself once its app has closed in an
+            # orderly way, before the installer comes to close it.
+            self.expect("Asking Tavolinix Watchdog.exe to stand down." in self.log_since(logged),
+                        "the install log does not show the watchdog asked to stand down")
         finally:
             self.checks.end(app)
         self.checks.installed(self.dist, DEFAULT_DIR, self.arguments.version, demo=True)
