@@ -10,6 +10,13 @@
 # "desktop:1" shares one with another unit test, as they always have.
 # scripts/lib/desktop-lane.sh, in every Wine test's process, reads which lane
 # CTest gave it.
+#
+# One more lane, the resource "smalldesktop", has a 1280x720 desktop
+# (build/wineprefix-small): for the channel storm, whose time is almost all
+# its two thousand fullscreen round trips, each a full-screen redraw. On a
+# 3840x2160 desktop the storm took about 9 minutes of a run; on this one about
+# a quarter of that, with the same calls and checks.
+TAVOLINIX_SMALL_DESKTOP_SIZE=1280x720
 TAVOLINIX_LANE_XVFB_PIDS=()
 TAVOLINIX_LANE_PREFIXES=()
 
@@ -18,30 +25,39 @@ tavolinix_lane_prefix() {
   if [ "$1" = 0 ]; then echo "$TAVOLINIX_BUILD_DIR/wineprefix"; else echo "$TAVOLINIX_BUILD_DIR/wineprefix-lane$1"; fi
 }
 
-# tavolinix_start_lanes COUNT: starts the lanes, writes each one's settings to
-# $TAVOLINIX_LANES_DIR/N.env and CTest's resource file to
+# tavolinix_start_lanes COUNT: starts the lanes and the small one, writes
+# each one's settings to $TAVOLINIX_LANES_DIR/N.env (the small one's to
+# small-0.env) and CTest's resource file to
 # $TAVOLINIX_LANES_DIR/resources.json, and leaves this shell in lane 0.
 tavolinix_start_lanes() {
   local count=$1 lane slots=()
   export TAVOLINIX_LANES_DIR=$TAVOLINIX_BUILD_DIR/lanes
   rm -rf "$TAVOLINIX_LANES_DIR"
   mkdir -p "$TAVOLINIX_LANES_DIR"
+  export WINEPREFIX=$TAVOLINIX_BUILD_DIR/wineprefix-small
+  TAVOLINIX_DESKTOP_SIZE=$TAVOLINIX_SMALL_DESKTOP_SIZE tavolinix_start_lane "$TAVOLINIX_LANES_DIR/small-0.env"
   for ((lane = count - 1; lane >= 0; lane--)); do
-    export WINEPREFIX
     WINEPREFIX=$(tavolinix_lane_prefix "$lane")
-    tavolinix_start_xvfb
-    TAVOLINIX_LANE_XVFB_PIDS+=("$TAVOLINIX_XVFB_PID")
-    TAVOLINIX_LANE_PREFIXES+=("$WINEPREFIX")
-    tavolinix_ensure_prefix
-    tavolinix_start_wineserver
-    printf 'export DISPLAY=%q\nexport WINEPREFIX=%q\n' "$DISPLAY" "$WINEPREFIX" >"$TAVOLINIX_LANES_DIR/$lane.env"
+    tavolinix_start_lane "$TAVOLINIX_LANES_DIR/$lane.env"
     slots+=("{\"id\": \"$lane\", \"slots\": 2}")
   done
   local joined
   joined=$(IFS=,; echo "${slots[*]}")
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktop": [%s]}]}\n' "$joined" \
-    >"$TAVOLINIX_LANES_DIR/resources.json"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktop": [%s], "smalldesktop": [%s]}]}\n' \
+    "$joined" '{"id": "0", "slots": 2}' >"$TAVOLINIX_LANES_DIR/resources.json"
   # Started last, lane 0's display and prefix are this shell's.
+}
+
+# tavolinix_start_lane ENV_FILE: starts an Xvfb and a wineserver for the
+# prefix in WINEPREFIX (made first if need be) and writes the lane's settings
+# to ENV_FILE.
+tavolinix_start_lane() {
+  tavolinix_start_xvfb
+  TAVOLINIX_LANE_XVFB_PIDS+=("$TAVOLINIX_XVFB_PID")
+  TAVOLINIX_LANE_PREFIXES+=("$WINEPREFIX")
+  tavolinix_ensure_prefix
+  tavolinix_start_wineserver
+  printf 'export DISPLAY=%q\nexport WINEPREFIX=%q\n' "$DISPLAY" "$WINEPREFIX" >"$1"
 }
 
 # Stops every lane's wineserver and Xvfb (only those this shell started).

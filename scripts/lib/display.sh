@@ -3,10 +3,12 @@
 # display number is assumed free.
 TAVOLINIX_XVFB_PID=""
 
+# The screen is as large as the prefix's virtual desktop
+# (TAVOLINIX_DESKTOP_SIZE, see wine-prefix.sh).
 tavolinix_start_xvfb() {
   local fdfile
   fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp 3>"$fdfile" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "${TAVOLINIX_DESKTOP_SIZE:-3840x2160}x24" -nolisten tcp 3>"$fdfile" 2>/dev/null &
   TAVOLINIX_XVFB_PID=$!
   local waited=0
   while [ ! -s "$fdfile" ]; do

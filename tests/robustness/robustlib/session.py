@@ -5,6 +5,7 @@ Builds on the end-to-end runner's library (tests/e2e/e2elib): every process a
 harness starts carries the harness run's token in its environment
 (e2elib.wine.RUN_TOKEN_VARIABLE), by which its leftovers are found.
 """
+import os
 import pathlib
 import shutil
 import subprocess
@@ -205,6 +206,21 @@ def wait_until(condition, deadline: Deadline, what: str):
         if deadline.passed():
             raise HarnessFailed(f"timed out waiting for {what}")
         time.sleep(POLL_SECONDS)
+
+
+def end_watchdogs_of_other_runs(context: Context) -> None:
+    """Waits until no watchdog of an earlier suite runs in this run's prefix,
+    and ends any that outlives the grace. One whose instance closed before it
+    took it on stays idle for a while; meanwhile it takes on whatever
+    instance shows a ready window on the desktop, also one that a case runs
+    without a watchdog on purpose."""
+    prefix = os.path.realpath(context.process_environment().get("WINEPREFIX", ""))
+    watchdog = {WATCHDOG_PROGRAM.lower()}
+    grace = Deadline(WATCHDOG_EXIT_SECONDS)
+    while wine.foreign_processes(prefix, context.token, watchdog) and not grace.passed():
+        time.sleep(POLL_SECONDS)
+    for pid, _ in wine.foreign_processes(prefix, context.token, watchdog):
+        wine.kill(pid)
 
 
 def end_leftovers(context: Context) -> list:
