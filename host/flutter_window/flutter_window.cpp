@@ -68,7 +68,13 @@ bool FlutterWindow::AfterCreate() {
   viewController->engine()->SetNextFrameCallback([this]() {
     (void)Reveal();
     handoffReadiness.Set(NativeHandle());
-    if (firstFrameHook) std::exchange(firstFrameHook, nullptr)();
+    // NOTE: WM_TIMER is retrieved only once no posted message and no paint
+    // is pending: the hook runs after the revealed window has been painted,
+    // not inside the engine's frame callback. Without the timer (it cannot
+    // fail short of a desktop out of resources) the hook runs now.
+    if (firstFrameHook && SetTimer(NativeHandle(), kFirstFrameHookTimerId, USER_TIMER_MINIMUM, nullptr) == 0) {
+      RunFirstFrameHook();
+    }
   });
   viewController->ForceRedraw();
   return true;
@@ -107,8 +113,17 @@ LRESULT FlutterWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, L
     case WM_DPICHANGED:
       if (inFullscreen) return KeepCoveringMonitor(window);
       break;
+    case WM_TIMER:
+      if (wparam != kFirstFrameHookTimerId) break;
+      (void)KillTimer(window, kFirstFrameHookTimerId);  // a one-shot: it fires once
+      RunFirstFrameHook();
+      return 0;
   }
   return Win32Window::HandleMessage(window, message, wparam, lparam);
+}
+
+void FlutterWindow::RunFirstFrameHook() {
+  if (firstFrameHook) std::exchange(firstFrameHook, nullptr)();
 }
 
 void FlutterWindow::BeforeDestroy() {

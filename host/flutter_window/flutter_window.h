@@ -29,8 +29,8 @@ class FlutterWindow : public Win32Window {
   explicit FlutterWindow(const LaunchBundle& bundle);
   ~FlutterWindow() override;
 
-  // Runs `hook` once, on the window's thread, right after the first frame is
-  // shown and the window takes links.
+  // Runs `hook` once, on the window's thread, once the first frame is shown,
+  // the window painted, and the window takes links.
   void SetFirstFrameHook(std::function<void()> hook) { firstFrameHook = std::move(hook); }
 
  protected:
@@ -61,6 +61,7 @@ class FlutterWindow : public Win32Window {
   // Stops the channel's calls into this window, then ends the view and the
   // engine; does nothing once they are gone.
   void ShutDownEngine();
+  void RunFirstFrameHook();
   // On WM_ENDSESSION for an ending session, releases what the destroy hook
   // releases; ignores every other message. Returns true when the window must
   // go as well: the Restart Manager closes only the app (ENDSESSION_CLOSEAPP).
@@ -107,6 +108,8 @@ class FlutterWindow : public Win32Window {
   HandoffReadinessMark handoffReadiness;
   // What the process does once the window is up (it starts the watchdog).
   std::function<void()> firstFrameHook;
+  // The one-shot timer after which the first-frame hook runs.
+  static constexpr UINT_PTR kFirstFrameHookTimerId = 1;
 };
 
 }  // namespace tavolinix
