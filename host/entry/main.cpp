@@ -125,7 +125,7 @@ std::optional<tavolinix::ConsoleOwner> PrepareConsole() {
 // Prepares this instance to be watched: its end of the crash channel now, the
 // watchdog itself once the first frame is shown (start-up goes no slower).
 // An elevated instance is not watched: a restart would run elevated, unasked.
-void PrepareWatchdog(tavolinix::FlutterWindow& window, tavolinix::HostLog& log) {
+void PrepareWatchdog(tavolinix::FlutterWindow& window, tavolinix::HostLog& log, tavolinix::LaunchOrigin origin) {
   if (tavolinix::RunsElevated()) {
     log.Record("watchdog: none for an instance running as administrator; crashes are dumped in-process and "
                "not restarted");
@@ -134,6 +134,14 @@ void PrepareWatchdog(tavolinix::FlutterWindow& window, tavolinix::HostLog& log) 
   if (!tavolinix::OpenCrashChannel()) {
     log.Record("watchdog: none, the crash channel could not be prepared; crashes are dumped in-process and "
                "not restarted");
+    return;
+  }
+  if (origin == tavolinix::LaunchOrigin::kWatchdogRestart) {
+    // The watchdog that started this instance watches it already: a second
+    // start would only spawn a watchdog that exits at once, or, if this
+    // instance closes meanwhile, one that waits idle for the next. After the
+    // first frame, as below: the window's creation registers for restart.
+    window.SetFirstFrameHook([] { tavolinix::LeaveCrashesToWatchdog(); });
     return;
   }
   window.SetFirstFrameHook([&log] {
@@ -159,8 +167,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // Held until the process returns: from before the window exists until
   // after it is gone, so that exactly one launch starts fully.
   tavolinix::SingleInstanceLock lock;
-  const tavolinix::LaunchDecision decision =
-      tavolinix::DecideLaunch(tavolinix::kWindowTitle, lock, tavolinix::TakeLaunchOrigin());
+  const tavolinix::LaunchOrigin origin = tavolinix::TakeLaunchOrigin();
+  const tavolinix::LaunchDecision decision = tavolinix::DecideLaunch(tavolinix::kWindowTitle, lock, origin);
   if (decision.outcome != tavolinix::LaunchDecision::Outcome::kStartHere) {
     return EndWithoutStarting(decision, log);
   }
@@ -177,7 +185,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   bundle.entrypointArguments = std::move(arguments);
 
   tavolinix::FlutterWindow window(bundle);
-  PrepareWatchdog(window, log);
+  PrepareWatchdog(window, log, origin);
   if (!window.Open(tavolinix::kWindowTitle, kWindowOrigin, kWindowSize)) {
     log.Record("start failed: the main window or the engine's view could not be created (the "
                "engine's message, if any, is above)");

@@ -19,6 +19,8 @@ namespace {
 constexpr DWORD kWerFaultReportingNoUi = 0x20;
 using WerSetFlagsFunction = HRESULT(WINAPI*)(DWORD);
 
+}  // namespace
+
 // Once a watchdog watches, a crash must end quietly and quickly: no error box
 // and no WER dialog on the till's screen (the watchdog dumps and restarts),
 // and no restart by Windows that would escape the watchdog's crash-loop
@@ -32,8 +34,6 @@ void LeaveCrashesToWatchdog() {
   if (werSetFlags != nullptr) (void)werSetFlags(kWerFaultReportingNoUi);  // WER's UI stays: no harm beyond it
   (void)RegisterApplicationRestart(nullptr, RESTART_NO_CRASH | RESTART_NO_HANG);  // as before: not examined
 }
-
-}  // namespace
 
 bool RunsElevated() {
   HANDLE token = nullptr;

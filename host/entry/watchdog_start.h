@@ -20,6 +20,11 @@ bool RunsElevated();
 // this instance on; the one started here then exits at once.
 std::string StartWatchdog();
 
+// Turns off Windows' own crash and hang handling that would race a watchdog,
+// as StartWatchdog does once it has started one: for an instance that the
+// watchdog started itself, and so watches from its first moment.
+void LeaveCrashesToWatchdog();
+
 }  // namespace tavolinix
 
 #endif  // TAVOLINIX_HOST_ENTRY_WATCHDOG_START_H_
