@@ -15,6 +15,7 @@ cause the log names), "hang" and "crash_loop" (the policy values set in the
 prefix for them), "link_into_hang_seconds" (how far into the hang the link is
 launched: before the watchdog calls it one), "timeout_seconds" per case.
 """
+import contextlib
 import os
 import subprocess
 import threading
@@ -79,6 +80,21 @@ class WatchdogSampler:
         while not self.stopped.wait(SAMPLE_SECONDS):
             settled = [pid for pid, age in process_ages(self.context, WATCHDOG) if age >= SETTLED_SECONDS]
             self.most = max(self.most, len(settled))
+
+
+def too_many_watchdogs(sampler: WatchdogSampler) -> list:
+    # A short case may end before its watchdog has settled: none is fine.
+    return [f"{sampler.most} watchdogs at once"] if sampler.most > 1 else []
+
+
+@contextlib.contextmanager
+def policy(context, values: dict):
+    """The policy `values` set in the prefix for the block's length."""
+    set_policy(context, values)
+    try:
+        yield
+    finally:
+        clear_policy(context)
 
 
 def set_policy(context, values: dict):
@@ -174,9 +190,7 @@ def fault_case(fault: dict):
                   f"{len(dumps)} dump(s), restarted {pids[0]} -> {pids[1]}, "
                   f"{restart_seconds(host, pids):.1f} s from the fault to the restarted first frame")
             problems += close_and_settle(context, deadline)
-        # A short case may end before its watchdog has settled: none is fine.
-        if sampler.most > 1:
-            problems.append(f"{sampler.most} watchdogs at once")
+        problems += too_many_watchdogs(sampler)
         return problems
     return run
 
@@ -186,8 +200,7 @@ def hang(context, data, folder, deadline) -> list:
     HangDumpSeconds, the end with the watchdog's code at HangRestartSeconds,
     and a restart."""
     settings = data["hang"]
-    set_policy(context, {name: settings[name] for name in ("HangDumpSeconds", "HangRestartSeconds")})
-    try:
+    with policy(context, {name: settings[name] for name in ("HangDumpSeconds", "HangRestartSeconds")}):
         host = start_as_shell(context, "host", folder,
                               ["once hung", WATCHED, "snapshot", f"block {settings['block_ms']}"])
         with WatchdogSampler(context) as sampler:
@@ -211,12 +224,8 @@ def hang(context, data, folder, deadline) -> list:
                   f"restarted {pids[0]} -> {pids[1]}, "
                   f"{restart_seconds(host, pids):.1f} s from the hang's start to the restarted first frame")
             problems += close_and_settle(context, deadline)
-        # A short case may end before its watchdog has settled: none is fine.
-        if sampler.most > 1:
-            problems.append(f"{sampler.most} watchdogs at once")
+        problems += too_many_watchdogs(sampler)
         return problems
-    finally:
-        clear_policy(context)
 
 
 def link_during_hang(context, data, folder, deadline) -> list:
@@ -225,9 +234,8 @@ def link_during_hang(context, data, folder, deadline) -> list:
     up; it is delivered exactly once, to the restarted instance, and the
     launch exits 0."""
     settings = data["hang"]
-    set_policy(context, {name: settings[name] for name in ("HangDumpSeconds", "HangRestartSeconds")})
     link = "tavolinix://hang/link"
-    try:
+    with policy(context, {name: settings[name] for name in ("HangDumpSeconds", "HangRestartSeconds")}):
         host = start_as_shell(context, "host", folder,
                               ["once hung", WATCHED, "snapshot", f"block {settings['block_ms']}"])
         wait_until(lambda: host.of_type("snapshot"), deadline, "the snapshot before the block")
@@ -251,12 +259,8 @@ def link_during_hang(context, data, folder, deadline) -> list:
                 problems.append(f"the link arrived in {arrived}, not once in the restarted instance "
                                 f"(first frames of {pids})")
             problems += close_and_settle(context, deadline)
-        # A short case may end before its watchdog has settled: none is fine.
-        if sampler.most > 1:
-            problems.append(f"{sampler.most} watchdogs at once")
+        problems += too_many_watchdogs(sampler)
         return problems
-    finally:
-        clear_policy(context)
 
 
 def launch_during_restart(context, data, folder, deadline) -> list:
@@ -280,9 +284,7 @@ def launch_during_restart(context, data, folder, deadline) -> list:
         if len(restarts) != 1 or f"restarted as pid {pids[1]}, start 2 of " not in restarts[0]:
             problems.append(f"not one restart, counted as the second start: {restarts}")
         problems += close_and_settle(context, deadline)
-    # A short case may end before its watchdog has settled: none is fine.
-    if sampler.most > 1:
-        problems.append(f"{sampler.most} watchdogs at once")
+    problems += too_many_watchdogs(sampler)
     return problems
 
 
@@ -316,8 +318,7 @@ def crash_loop(context, data, folder, deadline) -> list:
     window, and no further start while it waits."""
     settings = data["crash_loop"]
     limit = settings["RestartLimit"]
-    set_policy(context, {name: settings[name] for name in ("RestartLimit", "RestartWindowMinutes")})
-    try:
+    with policy(context, {name: settings[name] for name in ("RestartLimit", "RestartWindowMinutes")}):
         host = start_as_shell(context, "host", folder, [WATCHED, "crash"])
         with WatchdogSampler(context) as sampler:
             wait_until(lambda: run_tool(context, "--find", *ATTENTION) == 0, deadline, "the attention window")
@@ -339,12 +340,8 @@ def crash_loop(context, data, folder, deadline) -> list:
                 nothing_left(context, deadline)
             except HarnessFailed as failure:
                 problems.append(str(failure))
-        # A short case may end before its watchdog has settled: none is fine.
-        if sampler.most > 1:
-            problems.append(f"{sampler.most} watchdogs at once")
+        problems += too_many_watchdogs(sampler)
         return problems
-    finally:
-        clear_policy(context)
 
 
 def cases(data) -> list:
