@@ -13,8 +13,9 @@ namespace tavolinix {
 
 class RestartMarkInEnvironment {
  public:
-  // Without the mark the restart waits like any other launch until its
-  // decision's bound passes; the log of the restart then shows a failed start.
+  // The result is ignored on purpose: SetEnvironmentVariableW fails only
+  // without memory, and a restart without the mark then waits like any
+  // other launch while the watchdog holds the instance as restarting.
   RestartMarkInEnvironment() { (void)SetEnvironmentVariableW(kWatchdogRestartVariable, L"1"); }
   ~RestartMarkInEnvironment() { (void)SetEnvironmentVariableW(kWatchdogRestartVariable, nullptr); }
   RestartMarkInEnvironment(const RestartMarkInEnvironment&) = delete;
