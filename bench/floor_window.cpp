@@ -8,7 +8,10 @@
 // (wWinMain entered), `shownEpochMs` (the window shown at the first frame),
 // and `pagefileBytes` / `peakPagefileBytes`, and exits. With the argument
 // "--stay-open" it keeps the window, idle, until it is ended: the floor of the
-// idle figure, with the engine and its view running as in the host.
+// idle figure, with the engine and its view running as in the host. With
+// "--stay-open PROGRAM" (a full path) it also starts PROGRAM once the shown
+// window has been painted, as the host starts its watchdog: from a one-shot
+// timer, by full path, inheriting nothing.
 //
 // Its first frame is timed like the host's: by the engine stand-in's
 // transcript line. What the host does beyond this (single-instance lock,
@@ -24,6 +27,7 @@
 
 #include "bench/host_window_geometry.h"
 #include "bench/result_line.h"
+#include "host/common/program_start.h"
 #include "host/engine/flutter_desktop_api.h"
 
 namespace {
@@ -32,6 +36,7 @@ constexpr wchar_t kClassName[] = L"TAVOLINIX_BENCH_FLOOR_WINDOW";
 constexpr wchar_t kTitle[] = L"Tavolinix floor";
 
 constexpr wchar_t kStayOpenArgument[] = L"--stay-open";
+constexpr UINT_PTR kStartProgramTimerId = 1;
 
 constexpr int kExitShown = 0;
 constexpr int kExitNoWindow = 1;
@@ -40,6 +45,8 @@ constexpr int kExitNotRecorded = 2;
 double entryEpochMs = 0;
 // Whether the window stays after its first frame.
 bool stayOpen = false;
+// What to start after the first frame's paint, if anything.
+std::wstring programToStart;
 bool recorded = false;
 
 bool RecordShown() {
@@ -58,6 +65,39 @@ void OnFirstFrame(void* window) {
   (void)ShowWindow(static_cast<HWND>(window), SW_SHOWNORMAL);
   recorded = RecordShown();
   if (!stayOpen) PostQuitMessage(0);
+  // NOTE: WM_TIMER comes only once no posted message and no paint is
+  // pending, so the program starts after the shown window's paint.
+  if (!programToStart.empty()) {
+    (void)SetTimer(static_cast<HWND>(window), kStartProgramTimerId, USER_TIMER_MINIMUM, nullptr);
+  }
+}
+
+// Starts the program once; a failure shows in the bench as no such process.
+void StartProgram(HWND window) {
+  (void)KillTimer(window, kStartProgramTimerId);  // a one-shot
+  DWORD error = ERROR_SUCCESS;
+  (void)tavolinix::StartProgramByFullPath(programToStart, error);  // its handle closes at once
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_TIMER && wparam == kStartProgramTimerId) {
+    StartProgram(window);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// Reads "--stay-open [PROGRAM]".
+void ReadArguments(const wchar_t* arguments) {
+  const std::size_t length = std::wcslen(kStayOpenArgument);
+  stayOpen = std::wcsncmp(arguments, kStayOpenArgument, length) == 0 &&
+             (arguments[length] == L'\0' || arguments[length] == L' ');
+  if (!stayOpen || arguments[length] != L' ') return;
+  programToStart = arguments + length + 1;
+  // `wine` quotes an argument that holds a space.
+  if (programToStart.size() >= 2 && programToStart.front() == L'"' && programToStart.back() == L'"') {
+    programToStart = programToStart.substr(1, programToStart.size() - 2);
+  }
 }
 
 // The bundle's path beside the executable, as the host resolves it.
@@ -80,10 +120,10 @@ struct ViewControllerOwner {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, wchar_t* arguments, int) {
   entryEpochMs = bench::EpochMilliseconds();
-  stayOpen = std::wcscmp(arguments, kStayOpenArgument) == 0;
+  ReadArguments(arguments);
 
   WNDCLASSW windowClass{};
-  windowClass.lpfnWndProc = &DefWindowProcW;
+  windowClass.lpfnWndProc = &WindowProc;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kClassName;

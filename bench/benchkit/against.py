@@ -66,10 +66,12 @@ FIGURES = [
     Figure("start-up phase: then to `view`", "ms", 1, "start-up and idle", lambda s: s["engineToViewMs"]),
     Figure("start-up phase: then to the first frame (plugins, channel, frame, window shown)", "ms", 1,
            "start-up and idle", lambda s: s["viewToFrameMs"]),
-    Figure("idle CPU over the idle interval after the first frame", "ms", 2, "start-up and idle",
+    Figure("idle CPU over the idle interval after the first frame, host and watchdog together", "ms", 2,
+           "start-up and idle", lambda s: s["idleCpuMs"] + s["idleCpuWatchdogMs"]),
+    Figure("idle CPU over the idle interval after the first frame, the host alone", "ms", 2, "start-up and idle",
            lambda s: s["idleCpuMs"]),
-    Figure("idle CPU in the first second after the first frame", "ms", 2, "start-up and idle",
-           lambda s: s["idleCpuFirstSecondMs"]),
+    Figure("idle CPU in the first second after the first frame, host and watchdog together", "ms", 2,
+           "start-up and idle", lambda s: s["idleCpuFirstSecondMs"] + s["idleCpuWatchdogFirstSecondMs"]),
     Figure("handoff: second launch from a shell (standard handles), start to exit", "ms", 1, "handoffs",
            lambda s: s["withHandlesMs"]),
     Figure("handoff: second launch as Explorer starts it (no standard handles), start to exit", "ms", 1,
@@ -99,7 +101,8 @@ def measure(this_layout, other_layout, runs: int, idle_s: float, calls: int, log
                                                                    pairs["handoffs"][-1])
         log(f"pair {pair_index + 1}/{runs} (this tree / the other revision): start-up "
             f"{start_this['startupMs']:.1f} / {start_other['startupMs']:.1f} ms, idle CPU "
-            f"{start_this['idleCpuMs']:.2f} / {start_other['idleCpuMs']:.2f} ms, handoff "
+            f"{start_this['idleCpuMs']:.2f} / {start_other['idleCpuMs']:.2f} ms (watchdog "
+            f"{start_this['idleCpuWatchdogMs']:.2f} / {start_other['idleCpuWatchdogMs']:.2f} ms), handoff "
             f"{handoff_this['withHandlesMs']:.1f} / {handoff_other['withHandlesMs']:.1f} ms")
     return pairs
 

@@ -38,6 +38,10 @@ class Layout:
         return self.floors / "floor_window.exe"
 
     @property
+    def floor_watchdog(self) -> pathlib.Path:
+        return self.build / "bin" / "floor_watchdog.exe"
+
+    @property
     def floor_handoff(self) -> pathlib.Path:
         return self.floors / "floor_handoff.exe"
 

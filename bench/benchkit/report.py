@@ -64,6 +64,18 @@ def median_of(samples: list, field: str) -> float:
     return statistics.median(values(samples, field))
 
 
+def together(samples: list) -> list:
+    """The idle CPU of each run's program and its watchdog together."""
+    return [s["idleCpuMs"] + s["idleCpuWatchdogMs"] for s in samples]
+
+
+def after_first_second(samples: list) -> list:
+    """The idle CPU of each run's program and its watchdog from the first
+    second's end on: what keeps running, as opposed to what start-up leaves."""
+    return [s["idleCpuMs"] - s["idleCpuFirstSecondMs"] + s["idleCpuWatchdogMs"] - s["idleCpuWatchdogFirstSecondMs"]
+            for s in samples]
+
+
 def figures(results: dict, idle_s: float) -> list:
     startup, handoff, channel, codec = (results[k] for k in ("startup", "handoff", "channel", "codec"))
     host_memory = [max(s["pagefileBytesAfterFrame"], s["pagefileBytesAfterCalls"]) / MIB for s in channel]
@@ -95,17 +107,25 @@ def figures(results: dict, idle_s: float) -> list:
                "report", None),
         Figure("3. codec encode+decode of playSound, native", "ns/call",
                codec["codecNs"], codec["copyNs"], 0, "report", None, paired=False),
-        Figure(f"4. idle CPU over {idle_s:g} s after the first frame, against the floor with the engine and "
-               "view", "ms",
+        Figure(f"4. idle CPU over {idle_s:g} s after the first frame, the host and its watchdog together, "
+               "against the floor with the engine and view and a watchdog's floor started alike", "ms",
+               together(startup["host"]), together(startup["floorIdle"]), 2,
+               "host and watchdog < 10 ms", lambda figure: figure.host < 10),
+        Figure(f"4. idle CPU over {idle_s:g} s after the first frame, the host alone, against the floor with "
+               "the engine and view alone", "ms",
                values(startup["host"], "idleCpuMs"), values(startup["floorIdle"], "idleCpuMs"), 2,
-               "host < 10 ms", lambda figure: figure.host < 10),
-        Figure(f"4. idle CPU over {idle_s:g} s after the first frame, against a window with system libraries "
-               "only", "ms",
+               "report", None),
+        Figure(f"4. idle CPU over {idle_s:g} s after the first frame, the watchdog alone (its start included), "
+               "against a watchdog's floor (a process with a hidden window and a tick)", "ms",
+               values(startup["host"], "idleCpuWatchdogMs"), values(startup["floorIdle"], "idleCpuWatchdogMs"), 2,
+               "report", None),
+        Figure(f"4. idle CPU over {idle_s:g} s after the first frame, the host alone, against a window with "
+               "system libraries only", "ms",
                values(startup["host"], "idleCpuMs"), values(startup["baselineIdle"], "idleCpuMs"), 2,
                "report", None),
-        Figure(f"4. idle CPU from 1 s to {idle_s:g} s after the first frame", "ms",
-               [s["idleCpuMs"] - s["idleCpuFirstSecondMs"] for s in startup["host"]],
-               [s["idleCpuMs"] - s["idleCpuFirstSecondMs"] for s in startup["baselineIdle"]], 2,
+        Figure(f"4. idle CPU from 1 s to {idle_s:g} s after the first frame, the host and its watchdog "
+               "together, against the floors", "ms",
+               after_first_second(startup["host"]), after_first_second(startup["floorIdle"]), 2,
                "report", None),
         Figure("5. peak committed memory", "MiB",
                host_memory, values(startup["baseline"], "peakPagefileBytes", 1 / MIB), 1, "report", None,
@@ -215,7 +235,11 @@ def breakdown(results: dict) -> str:
         f"baseline: {median_of(startup['baselineIdle'], 'idleCpuFirstSecondMs'):.2f} ms): "
         f"{median_of(host, 'idleCpuFirstSecondMainThreadMs'):.2f} ms on its main thread, "
         f"{median_of(host, 'idleCpuFirstSecondOtherThreadsMs'):.2f} ms on its other "
-        f"{median_of(host, 'threads') - 1:.0f} threads (Wine's and its own).",
+        f"{median_of(host, 'threads') - 1:.0f} threads (Wine's and its own). Its watchdog, started after the "
+        f"first frame's paint, spends {median_of(host, 'idleCpuWatchdogMs'):.2f} ms in the interval, "
+        f"{median_of(host, 'idleCpuWatchdogFirstSecondMs'):.2f} ms of it in the first second (the floor's "
+        f"stand-in for it: {median_of(startup['floorIdle'], 'idleCpuWatchdogMs'):.2f} ms and "
+        f"{median_of(startup['floorIdle'], 'idleCpuWatchdogFirstSecondMs'):.2f} ms).",
         "",
         f"Memory: host {median_of(channel, 'pagefileBytesAfterFrame') / MIB:.1f} MiB right after the first frame, "
         f"{median_of(channel, 'pagefileBytesAfterCalls') / MIB:.1f} MiB after the calls; baseline "
@@ -306,9 +330,13 @@ def results_markdown(rows: dict, sizes: dict, results: dict, command: str, conte
         "`sounds/new_order.wav` per repetition; baseline: copying the same texts into a buffer and back out.",
         "4. CPU time of the host's Wine process (the sum of its threads' schedstat, ns resolution) over the "
         "interval that starts when its `frame` line is seen, the stand-in's script without commands, so no timer; "
+        "and of its watchdog over the same interval (`Tavolinix Watchdog.exe`, which the host starts after the "
+        "first frame's paint: its whole start falls in the interval; its threads read every 50 ms); "
         "floor: `floor_window.exe --stay-open` (the engine and its view, no host) over the same interval after "
-        "its window is shown at the first frame; baseline: `baseline_window.exe --stay-open` over the same "
-        "interval after its first paint.",
+        "its window is shown at the first frame, and the `floor_watchdog.exe` it starts after that frame's paint "
+        "as the host starts its watchdog (a hidden top-level window registered for session notifications and a "
+        "1 s tick: what any watchdog must have to exist); baseline: `baseline_window.exe --stay-open` over the "
+        "same interval after its first paint.",
         "5. Host: the larger `pagefileBytes` of two `snapshot` lines (right after the first frame, and after "
         "the channel calls); baseline: PeakPagefileUsage at its first paint. Both come from "
         "GetProcessMemoryInfo; under Wine PagefileUsage is the process's private resident memory (RssAnon + "

@@ -8,16 +8,29 @@ Tavolinix.exe without a script (first frame, then `idle_s` seconds of idle,
 then closed as a user would), then baseline_window.exe and floor_window.exe
 again, each kept open for the same idle time. Interleaving keeps a slow spell of the shared machine from
 landing on one side only.
+
+The idle figure counts the host's watchdog beside the host: the host starts
+it after its first frame's paint, so its whole start falls in the interval.
+The floor kept open starts floor_watchdog.exe at the same moment the same
+way (a process with the watchdog's hidden window and tick, nothing more).
 """
 import json
 import pathlib
 import time
 
 from benchkit import transcript
-from benchkit.wine import BenchError, Launch, cpu_time_by_thread_ns, thread_ids, windows_path
+from benchkit.wine import (BenchError, CompanionCpu, Launch, cpu_time_by_thread_ns, end_processes_named,
+                           processes_named, thread_ids, windows_path)
 
 # Generous: a first launch after a build may page in the libraries from disk.
 START_TIMEOUT_S = 60
+# The host's watchdog, and the floor's stand-in for it: each started after the
+# first frame's paint, so the idle interval holds its whole start.
+HOST_WATCHDOG = "Tavolinix Watchdog.exe"
+FLOOR_WATCHDOG = "floor_watchdog.exe"
+# How often the watchdog's threads are read while idle: a thread of its that
+# ends loses at most this much of its time.
+COMPANION_POLL_S = 0.05
 
 
 def read_result_line(path) -> dict:
@@ -43,10 +56,11 @@ def wait_for_result_line(path, launch, timeout_s: float) -> dict:
     return read_result_line(path)
 
 
-def idle_cpu_ms(launch, idle_s: float) -> dict:
-    """Returns the CPU time (ms) `launch` uses over `idle_s` seconds from now,
-    and the part of it in the first second (what start-up leaves behind, as
-    opposed to anything that keeps running).
+def idle_cpu_ms(launch, idle_s: float, watchdog_name: str) -> dict:
+    """Returns the CPU time (ms) `launch` and its watchdog (the processes of
+    `watchdog_name` in the prefix) use over `idle_s` seconds from now, and the
+    part of it in the first second (what start-up leaves behind, as opposed
+    to anything that keeps running).
 
     The interval is the measurement itself, not a wait for a condition.
     """
@@ -55,10 +69,19 @@ def idle_cpu_ms(launch, idle_s: float) -> dict:
     if launch.name.lower() not in launch.command_line().lower():
         raise BenchError(f"pid {launch.pid} is not {launch.name}: {launch.command_line()!r}")
     threads_before = thread_ids(launch.pid)
+    watchdog = CompanionCpu(watchdog_name)
+    started = time.monotonic()
     start = cpu_time_by_thread_ns(launch.pid)
-    time.sleep(1.0)
-    after_first_second = cpu_time_by_thread_ns(launch.pid)
-    time.sleep(idle_s - 1.0)
+    after_first_second, watchdog_first_second_ms = None, None
+    while True:
+        time.sleep(COMPANION_POLL_S)
+        elapsed = time.monotonic() - started
+        watchdog_ms = watchdog.sample()
+        if after_first_second is None and elapsed >= 1.0:
+            after_first_second = cpu_time_by_thread_ns(launch.pid)
+            watchdog_first_second_ms = watchdog_ms
+        if elapsed >= idle_s:
+            break
     end = cpu_time_by_thread_ns(launch.pid)
     if thread_ids(launch.pid) != threads_before:
         # A thread that ended took its CPU time with it: the figure would be low.
@@ -72,7 +95,20 @@ def idle_cpu_ms(launch, idle_s: float) -> dict:
             "idleCpuFirstSecondMs": sum(first_second.values()),
             "idleCpuFirstSecondMainThreadMs": first_second.get(main_thread, 0.0),
             "idleCpuFirstSecondOtherThreadsMs": sum(ms for task, ms in first_second.items() if task != main_thread),
+            "idleCpuWatchdogMs": watchdog_ms,
+            "idleCpuWatchdogFirstSecondMs": watchdog_first_second_ms,
+            "watchdogs": len(processes_named(watchdog_name)),
             "threads": len(threads_before)}
+
+
+def wait_until_no_process_named(image_name: str, timeout_s: float) -> None:
+    """Waits for the processes of `image_name` to end (a watchdog leaves
+    when its instance closes), so that the next run starts without one."""
+    deadline = time.monotonic() + timeout_s
+    while processes_named(image_name):
+        if time.monotonic() >= deadline:
+            raise BenchError(f"{image_name} still runs {timeout_s:g} s after its instance closed")
+        time.sleep(transcript.POLL_S)
 
 
 def window_sample(launch, line: dict, end_epoch_ms: float, shown_epoch_ms: float) -> dict:
@@ -134,9 +170,11 @@ def standin_phases(launch, lines: list) -> dict:
 
 
 def close_host(layout, host) -> None:
-    """Closes the host's window as a user would and expects a clean exit."""
+    """Closes the host's window as a user would and expects a clean exit,
+    and its watchdog's after it."""
     Launch(layout.close_window, [], {}).expect_exit(0, START_TIMEOUT_S)
     host.expect_exit(0, START_TIMEOUT_S)
+    wait_until_no_process_named(HOST_WATCHDOG, START_TIMEOUT_S)
 
 
 def run_host_startup_and_idle(layout, idle_s: float) -> dict:
@@ -146,7 +184,7 @@ def run_host_startup_and_idle(layout, idle_s: float) -> dict:
                                     "TAVOLINIX_STANDIN_SCRIPT": windows_path(layout.plain_frame_script())})
     try:
         frame = transcript.wait_for_line(path, "frame", host, START_TIMEOUT_S)
-        idle = idle_cpu_ms(host, idle_s)
+        idle = idle_cpu_ms(host, idle_s, HOST_WATCHDOG)
         close_host(layout, host)
     finally:
         host.kill()
@@ -156,13 +194,15 @@ def run_host_startup_and_idle(layout, idle_s: float) -> dict:
 
 def idle_after_first_frame(launch, result: pathlib.Path, idle_s: float) -> dict:
     """Returns the idle CPU of a baseline or floor program kept open after
-    the first frame that it writes to `result`."""
+    the first frame that it writes to `result`, and of the floor's watchdog
+    that it started then."""
     try:
         wait_for_result_line(result, launch, START_TIMEOUT_S)
-        return idle_cpu_ms(launch, idle_s)
+        return idle_cpu_ms(launch, idle_s, FLOOR_WATCHDOG)
     finally:
-        # Nothing of the program's is measured after this: no need to close it gently.
+        # Nothing of the programs' is measured after this: no need to close them gently.
         launch.kill()
+        end_processes_named(FLOOR_WATCHDOG)
 
 
 def run_baseline_idle(layout, idle_s: float) -> dict:
@@ -175,12 +215,14 @@ def run_baseline_idle(layout, idle_s: float) -> dict:
 
 def run_floor_idle(layout, idle_s: float) -> dict:
     """Returns the idle CPU of floor_window.exe kept open after its first
-    frame: the engine stand-in and its view running, with no host."""
+    frame: the engine stand-in and its view running, with no host; and of
+    the floor_watchdog.exe it starts after the frame's paint, as the host
+    starts its watchdog."""
     result = layout.scratch / "floor_window_idle.jsonl"
     path = layout.scratch / "floor-idle-transcript.jsonl"
     result.unlink(missing_ok=True)
     path.unlink(missing_ok=True)
-    launch = Launch(layout.floor_window, ["--stay-open"], {
+    launch = Launch(layout.floor_window, ["--stay-open", windows_path(layout.floor_watchdog)], {
         "TAVOLINIX_BENCH_RESULT": windows_path(result),
         "TAVOLINIX_STANDIN_TRANSCRIPT": windows_path(path),
         "TAVOLINIX_STANDIN_SCRIPT": windows_path(layout.plain_frame_script())})

@@ -157,3 +157,59 @@ def thread_ids(pid: int) -> set:
         return set(os.listdir(f"/proc/{pid}/task"))
     except OSError:
         return set()
+
+
+def processes_named(image_name: str) -> list:
+    """Returns the pids of this prefix's Wine processes whose image is
+    `image_name`, whoever started them. Wine shows a Windows program's
+    command line as the process's, its image's path first and unquoted;
+    only that first word counts, not an argument that names the image."""
+    wanted = image_name.lower()
+    prefix = f"WINEPREFIX={os.environ['WINEPREFIX']}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            image = pathlib.Path(f"/proc/{entry}/cmdline").read_bytes().split(b"\0")[0].decode(errors="replace")
+            if (image.replace("\\", "/").rsplit("/", 1)[-1].lower() == wanted
+                    and prefix in pathlib.Path(f"/proc/{entry}/environ").read_bytes().split(b"\0")):
+                found.append(int(entry))
+        except OSError:
+            continue  # ended just now, or not ours to read
+    return found
+
+
+def end_processes_named(image_name: str) -> None:
+    """Sends SIGKILL to this prefix's processes of `image_name`, by their pids."""
+    for pid in processes_named(image_name):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass  # ended meanwhile
+
+
+class CompanionCpu:
+    """The CPU time that the processes of one image name (a launch's
+    watchdog) spend over an interval beside the launch.
+
+    Such a process may start within the interval, and one of its threads may
+    end: each thread's time is kept as last seen, and `sample` is called
+    often, so that a thread that ends loses at most one polling interval's
+    time. One already running when the interval starts counts only from
+    there.
+    """
+
+    def __init__(self, image_name: str):
+        self.image_name = image_name
+        self.base = self._read()
+        self.last = dict(self.base)
+
+    def _read(self) -> dict:
+        return {(pid, task): ns for pid in processes_named(self.image_name)
+                for task, ns in cpu_time_by_thread_ns(pid).items()}
+
+    def sample(self) -> float:
+        """Reads the processes again; returns their time since the start (ms)."""
+        self.last.update(self._read())
+        return sum(ns - self.base.get(key, 0) for key, ns in self.last.items()) / 1e6
