@@ -23,6 +23,11 @@ WATCHDOG_PROGRAM = "Tavolinix Watchdog.exe"
 # had taken it on waits 30 s for an instance to become ready (watchdog.cpp's
 # kIdleSecondsBeforeExit), then exits: a leftover only when it stays longer.
 WATCHDOG_EXIT_SECONDS = 45
+# A script for an instance that a harness closes itself: a snapshot once a
+# watchdog has taken the instance on. Closed after that, its watchdog leaves
+# a moment after it; closed before, the watchdog waits out its idle time
+# first, which is half a minute of every round spent waiting.
+WATCHED_THEN_SNAPSHOT = ["watched 120000", "snapshot"]
 POLL_SECONDS = 0.05
 # close_window.exe's exit code when no Tavolinix window exists.
 CLOSE_WINDOW_NO_WINDOW = 1
@@ -206,6 +211,14 @@ def wait_until(condition, deadline: Deadline, what: str):
         if deadline.passed():
             raise HarnessFailed(f"timed out waiting for {what}")
         time.sleep(POLL_SECONDS)
+
+
+def wait_until_watched(instances: list, deadline: Deadline) -> None:
+    """Waits until a watchdog has taken on every instance, each started with
+    WATCHED_THEN_SNAPSHOT (a stand-in's script error says when none did)."""
+    wait_until(lambda: all(instance.of_type("snapshot") or instance.of_type("script-error")
+                           or not instance.running() for instance in instances),
+               deadline, "a watchdog to take every instance on")
 
 
 def end_watchdogs_of_other_runs(context: Context) -> None:
