@@ -23,11 +23,14 @@ WATCHDOG_PROGRAM = "Tavolinix Watchdog.exe"
 # had taken it on waits 30 s for an instance to become ready (watchdog.cpp's
 # kIdleSecondsBeforeExit), then exits: a leftover only when it stays longer.
 WATCHDOG_EXIT_SECONDS = 45
+# The stand-in's script command that waits (bounded) until a watchdog has
+# taken the instance on.
+WATCHED = "watched 120000"
 # A script for an instance that a harness closes itself: a snapshot once a
 # watchdog has taken the instance on. Closed after that, its watchdog leaves
 # a moment after it; closed before, the watchdog waits out its idle time
 # first, which is half a minute of every round spent waiting.
-WATCHED_THEN_SNAPSHOT = ["watched 120000", "snapshot"]
+WATCHED_THEN_SNAPSHOT = [WATCHED, "snapshot"]
 POLL_SECONDS = 0.05
 # close_window.exe's exit code when no Tavolinix window exists.
 CLOSE_WINDOW_NO_WINDOW = 1
