@@ -239,6 +239,18 @@ def end_watchdogs_of_other_runs(context: Context) -> None:
         wine.kill(pid)
 
 
+def end_idle_watchdogs_of_this_run(context: Context) -> None:
+    """Ends this run's watchdogs while none of its hosts runs: each is one
+    whose instance closed before it took it on, idle until it leaves by
+    itself (the launch storm's last round checks that it does), and
+    meanwhile it would take on an instance that a case runs without a
+    watchdog on purpose."""
+    if wine.processes_of_run(context.token, {HOST_PROGRAM.lower()}):
+        return
+    for pid, _ in wine.processes_of_run(context.token, {WATCHDOG_PROGRAM.lower()}):
+        wine.kill(pid)
+
+
 def end_leftovers(context: Context) -> list:
     """Ends every host, watchdog or close_window process of the run that
     still lives; returns a description of each (none is expected)."""
