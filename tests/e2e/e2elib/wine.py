@@ -65,6 +65,24 @@ def _environment_of(pid: str) -> dict:
             for key, value in pairs}
 
 
+# What a process that starts a Windows program shows before the program,
+# until it becomes it: Debian's wine script (run by sh) and Wine's loaders.
+LAUNCHERS = {"sh", "wine", "wine-stable", "wine64", "wine-preloader", "wine64-preloader"}
+
+
+def _program_of(arguments: list) -> str:
+    """Returns the lower-case file name of the program a process runs, from
+    its arguments: the first that is neither a launcher nor an option (under
+    Wine, a Windows program's first argument is its own path). Never a later
+    argument: a check run with Tavolinix.exe's path as an argument runs no
+    Tavolinix."""
+    for argument in arguments:
+        name = argument.lower().replace("\\", "/").rsplit("/", 1)[-1]
+        if name not in LAUNCHERS and not argument.startswith("-"):
+            return name
+    return ""
+
+
 def _running(program_names: set):
     """Yields (pid, command line, environment) of live processes that run one
     of `program_names` (lower-case file names)."""
@@ -76,10 +94,9 @@ def _running(program_names: set):
             environment = _environment_of(entry)
         except OSError:
             continue  # gone, or not ours to read
-        command = cmdline.replace(b"\0", b" ").decode("utf-8", "replace").strip()
-        lowered = command.lower().replace("\\", "/")
-        if any(f"/{name}" in lowered or lowered.startswith(name) for name in program_names):
-            yield int(entry), command, environment
+        arguments = [part.decode("utf-8", "replace") for part in cmdline.split(b"\0") if part]
+        if _program_of(arguments) in program_names:
+            yield int(entry), " ".join(arguments), environment
 
 
 def processes_of_run(token: str, program_names: set) -> list:

@@ -30,7 +30,8 @@ import time
 from e2elib import wine
 
 from .launch_storm import LINK_CHANNEL
-from .session import Deadline, HarnessFailed, HostProcess, copy_dist, end_watchdogs_of_other_runs, wait_until
+from .session import (Deadline, HarnessFailed, HostProcess, copy_dist, end_idle_watchdogs_of_this_run,
+                      end_watchdogs_of_other_runs, wait_until)
 
 MARKER = "ORDER-TEXT-MARKER-7f3a"
 ACCESS_VIOLATION = 0xC0000005
@@ -97,8 +98,10 @@ def hold_open(context, path: pathlib.Path, folder: pathlib.Path, deadline: Deadl
 def without_watchdog(context, folder: pathlib.Path) -> pathlib.Path:
     """Returns a copy of dist/ without the watchdog: its crashes are dumped
     by the instance itself, as when the watchdog cannot start. No watchdog
-    left by an earlier suite may take the instance on meanwhile."""
+    left by an earlier suite or an earlier case may take the instance on
+    meanwhile."""
     end_watchdogs_of_other_runs(context)
+    end_idle_watchdogs_of_this_run(context)
     dist = copy_dist(context, folder / "dist")
     (dist / "Tavolinix Watchdog.exe").unlink()
     return dist

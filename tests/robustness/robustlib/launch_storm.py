@@ -9,6 +9,10 @@ delivered, the instance's time to ready (launch to first frame) and the
 waiting launches' time to exit, and the slowest time to ready seen, which the
 launch's readiness bound must stay well above.
 
+The instance is closed once a watchdog has taken it on, so that the watchdog
+leaves with it; in the last round it is closed before, and its idle watchdog
+must leave by itself within the leftover check's grace.
+
 Data (data/launch_storm.json): "launches" per round, "rounds" (the command
 line may lower it), "timeout_seconds" per round (a hang guard).
 """
@@ -17,8 +21,8 @@ import time
 
 from e2elib.matching import std_string_hex
 
-from .session import (CLOSE_WINDOW_NO_WINDOW, Deadline, HarnessFailed, HostProcess,
-                      close_window, end_leftovers, wait_until)
+from .session import (CLOSE_WINDOW_NO_WINDOW, WATCHED_THEN_SNAPSHOT, Deadline, HarnessFailed,
+                      HostProcess, close_window, end_leftovers, wait_until, wait_until_watched)
 
 LINK_CHANNEL = "standin/plugin/AppLinksPluginCApi/link"
 
@@ -79,12 +83,14 @@ def check_links(instances: list, handed_over: list, argument_of: dict) -> list:
     return problems
 
 
-def run_round(context, data: dict, number: int, folder) -> dict:
-    """Runs one round; returns its figures and problems."""
+def run_round(context, data: dict, number: int, folder, watched: bool) -> dict:
+    """Runs one round; returns its figures and problems. `watched`: the
+    instance is closed only once a watchdog has taken it on."""
     deadline = Deadline(data["timeout_seconds"])
     names = [f"launch{index:02d}" for index in range(1, data["launches"] + 1)]
     argument_of = {name: f"tavolinix://storm/{number}/{name}" for name in names}
-    launches = [HostProcess.start(context, name, folder, [], arguments=[argument_of[name]])
+    script = WATCHED_THEN_SNAPSHOT if watched else []
+    launches = [HostProcess.start(context, name, folder, script, arguments=[argument_of[name]])
                 for name in names]
     clock = ExitClock(launches)
     figures = {"instances": 0, "links": 0, "sent": 0, "ready": None, "waits": [],
@@ -111,6 +117,8 @@ def run_round(context, data: dict, number: int, folder) -> dict:
             figures["ready"] = max(ready, figures["ready"] or 0.0)
             figures["links"] += len(links_received(instance))
         problems += check_links(instances, handed_over, argument_of)
+        if watched:
+            wait_until_watched(instances, deadline)
         close_instances(context, instances, deadline)
         for launch in instances:
             if launch.process.returncode != 0:
@@ -139,7 +147,8 @@ def run(context, data: dict, folder) -> list:
     problems = []
     ready_times, all_waits = [], []
     for number in range(1, data["rounds"] + 1):
-        figures = run_round(context, data, number, folder / f"round{number:02d}")
+        figures = run_round(context, data, number, folder / f"round{number:02d}",
+                            watched=number < data["rounds"])
         waits = figures["waits"]
         all_waits += waits
         if figures["ready"] is not None:

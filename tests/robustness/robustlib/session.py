@@ -23,6 +23,14 @@ WATCHDOG_PROGRAM = "Tavolinix Watchdog.exe"
 # had taken it on waits 30 s for an instance to become ready (watchdog.cpp's
 # kIdleSecondsBeforeExit), then exits: a leftover only when it stays longer.
 WATCHDOG_EXIT_SECONDS = 45
+# The stand-in's script command that waits (bounded) until a watchdog has
+# taken the instance on.
+WATCHED = "watched 120000"
+# A script for an instance that a harness closes itself: a snapshot once a
+# watchdog has taken the instance on. Closed after that, its watchdog leaves
+# a moment after it; closed before, the watchdog waits out its idle time
+# first, which is half a minute of every round spent waiting.
+WATCHED_THEN_SNAPSHOT = [WATCHED, "snapshot"]
 POLL_SECONDS = 0.05
 # close_window.exe's exit code when no Tavolinix window exists.
 CLOSE_WINDOW_NO_WINDOW = 1
@@ -208,6 +216,14 @@ def wait_until(condition, deadline: Deadline, what: str):
         time.sleep(POLL_SECONDS)
 
 
+def wait_until_watched(instances: list, deadline: Deadline) -> None:
+    """Waits until a watchdog has taken on every instance, each started with
+    WATCHED_THEN_SNAPSHOT (a stand-in's script error says when none did)."""
+    wait_until(lambda: all(instance.of_type("snapshot") or instance.of_type("script-error")
+                           or not instance.running() for instance in instances),
+               deadline, "a watchdog to take every instance on")
+
+
 def end_watchdogs_of_other_runs(context: Context) -> None:
     """Waits until no watchdog of an earlier suite runs in this run's prefix,
     and ends any that outlives the grace. One whose instance closed before it
@@ -220,6 +236,18 @@ def end_watchdogs_of_other_runs(context: Context) -> None:
     while wine.foreign_processes(prefix, context.token, watchdog) and not grace.passed():
         time.sleep(POLL_SECONDS)
     for pid, _ in wine.foreign_processes(prefix, context.token, watchdog):
+        wine.kill(pid)
+
+
+def end_idle_watchdogs_of_this_run(context: Context) -> None:
+    """Ends this run's watchdogs while none of its hosts runs: each is one
+    whose instance closed before it took it on, idle until it leaves by
+    itself (the launch storm's last round checks that it does), and
+    meanwhile it would take on an instance that a case runs without a
+    watchdog on purpose."""
+    if wine.processes_of_run(context.token, {HOST_PROGRAM.lower()}):
+        return
+    for pid, _ in wine.processes_of_run(context.token, {WATCHDOG_PROGRAM.lower()}):
         wine.kill(pid)
 
 

@@ -25,7 +25,8 @@ from e2elib.matching import std_string_hex
 
 from .diagnostics import without_watchdog
 from .launch_storm import LINK_CHANNEL, close_instances
-from .session import Deadline, HarnessFailed, HostProcess, end_leftovers, wait_until
+from .session import (WATCHED_THEN_SNAPSHOT, Deadline, HarnessFailed, HostProcess, end_leftovers,
+                      wait_until, wait_until_watched)
 
 # How long the launches get to reach their wait on the lock before the owner
 # is killed. Not a correctness bound: a launch that is slower to get there
@@ -53,9 +54,18 @@ def first_position(host: HostProcess, line_type: str) -> int:
 
 
 def start_launches(context, folder, case: str, count: int) -> list:
-    return [HostProcess.start(context, f"launch{index}", folder, [],
+    """Starts the launches; the one that becomes an instance is closed once a
+    watchdog has taken it on (close_watched)."""
+    return [HostProcess.start(context, f"launch{index}", folder, WATCHED_THEN_SNAPSHOT,
                               arguments=[argument(case, f"launch{index}")])
             for index in range(1, count + 1)]
+
+
+def close_watched(context, instances: list, deadline: Deadline) -> None:
+    """Closes instances of start_launches once a watchdog has taken each on,
+    so that the watchdog leaves with them."""
+    wait_until_watched(instances, deadline)
+    close_instances(context, instances, deadline)
 
 
 def start_slow_owner(context, data: dict, folder, case: str, deadline: Deadline) -> HostProcess:
@@ -106,7 +116,7 @@ def owner_killed(context, data: dict, folder, deadline: Deadline) -> list:
     instances = [launch for launch in launches if launch.of_type("frame")]
     problems = [] if len(instances) == 1 else [f"{len(instances)} instances started"]
     problems += check_outcomes(launches, instances, "killed")
-    close_instances(context, instances, deadline)
+    close_watched(context, instances, deadline)
     return problems + [f"{host.name}: {fault}" for host in launches for fault in host.faults()]
 
 
@@ -127,7 +137,7 @@ def closing_instance(context, data: dict, folder, deadline: Deadline) -> list:
     if len(successors) > 1:
         problems.append(f"{len(successors)} instances started after the first closed")
     problems += check_outcomes(launches, [first, *successors], "closing")
-    close_instances(context, successors, deadline)
+    close_watched(context, successors, deadline)
     return problems + [f"{host.name}: {fault}" for host in [first, *launches]
                        for fault in host.faults()]
 

@@ -26,7 +26,7 @@ from e2elib.matching import std_string_hex
 
 from .diagnostics import app_folder, log_lines, start_as_shell
 from .launch_storm import LINK_CHANNEL
-from .session import Deadline, HarnessFailed, wait_until
+from .session import WATCHED, Deadline, HarnessFailed, wait_until
 
 HOST = "tavolinix.exe"
 WATCHDOG = "tavolinix watchdog.exe"
@@ -37,9 +37,8 @@ SAMPLE_SECONDS = 0.2
 WM_QUERYENDSESSION = 0x11
 WM_ENDSESSION = 0x16
 ENDSESSION_CLOSEAPP = 0x1
-# Faults come once the watchdog has taken the instance on: before that the
-# instance dumps its own, as it must.
-WATCHED = "watched 120000"
+# Faults come (WATCHED) once the watchdog has taken the instance on: before
+# that the instance dumps its own, as it must.
 
 
 def process_ages(context, name: str) -> list:

@@ -184,6 +184,7 @@ Observed RotateAHundredTimes(const std::wstring& logs) {
   if (!observed.opened) return observed;
   observed.standardBefore = GetStdHandle(STD_ERROR_HANDLE);
   observed.sameStandardHandles = GetStdHandle(STD_OUTPUT_HANDLE) == observed.standardBefore;
+  observed.flushed = true;
   // Round 0 rotates once before counting, so that everything made on first
   // use (the rotation's mutex, the runtime's locks) is there at both counts.
   for (int round = 0; round <= kRounds; ++round) {
@@ -196,9 +197,13 @@ Observed RotateAHundredTimes(const std::wstring& logs) {
     }
     log.KeepOutputBounded();
     observed.everyRoundWritten = WriteRound(round, observed.standardBefore) && observed.everyRoundWritten;
+    // The lines written through the pipe reach the file with the drain
+    // thread, whenever it runs: flushed before the next rotation, they are
+    // in the file that was current when they were written, and both handle
+    // counts are taken with the drain idle, however slow the machine.
+    observed.flushed = log.FlushStandardOutput(kFlushBoundMs) && observed.flushed;
     if (round == 0) observed.handlesBefore = OpenHandleCount();
   }
-  observed.flushed = log.FlushStandardOutput(kFlushBoundMs);
   observed.standardAfter = GetStdHandle(STD_ERROR_HANDLE);
   observed.sameStandardHandles =
       observed.sameStandardHandles && GetStdHandle(STD_OUTPUT_HANDLE) == observed.standardAfter;
