@@ -12,10 +12,11 @@
 # CTest gave it.
 #
 # One more lane, the resource "smalldesktop", has a 1280x720 desktop
-# (build/wineprefix-small): for the channel storm, whose time is almost all
-# its two thousand fullscreen round trips, each a full-screen redraw. On a
-# 3840x2160 desktop the storm took about 9 minutes of a run; on this one about
-# a quarter of that, with the same calls and checks.
+# (build/wineprefix-small): for the channel storm, whose time is mostly its
+# two thousand fullscreen round trips, each a full-screen redraw. Its first
+# blocks take a quarter of their time on a 3840x2160 desktop; the whole storm
+# about four fifths (155 s against 195 s on two quiet cores), since its tray
+# cycles slow Wine's notification area down as it goes, on any desktop.
 TAVOLINIX_SMALL_DESKTOP_SIZE=1280x720
 TAVOLINIX_LANE_XVFB_PIDS=()
 TAVOLINIX_LANE_PREFIXES=()
