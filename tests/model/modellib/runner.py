@@ -101,5 +101,7 @@ class SessionRunner:
         except subprocess.TimeoutExpired:
             return f"demo_driver {' '.join(arguments)} did not exit in time"
         if result.returncode != 0:
-            return f"demo_driver {' '.join(arguments)} exited with {result.returncode}"
+            said = result.stderr.decode(errors="replace").strip()
+            return (f"demo_driver {' '.join(arguments)} exited with {result.returncode}"
+                    + (f" ({said})" if said else ""))
         return None
