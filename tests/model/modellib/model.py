@@ -30,8 +30,8 @@ SHOW_STATE_BITS = WS_MAXIMIZE | WS_MINIMIZE | WS_VISIBLE
 WINDOWED_STYLE_BITS = 0x00CF0000  # WS_OVERLAPPEDWINDOW
 WINDOWED_EXSTYLE_BITS = 0x00020301  # dialog frame, window, client and static edges
 SHOW_COMMANDS = {"normal": 1, "minimized": 2, "maximized": 3}
-# How much higher than first seen the bottom of a maximized or minimized
-# window may be: a taskbar's height.
+# How much higher or lower than first seen the bottom of a maximized or
+# minimized window may be: a taskbar's height.
 WORK_AREA_BOTTOM_SLACK = 100
 
 INVALID_TYPE = "playSound requires a string asset path"
@@ -421,15 +421,17 @@ class Model:
 
 def _same_place(rect, expected, on_work_area: bool) -> bool:
     """Returns whether `rect` is `expected`. A maximized or minimized framed
-    window sits on the work area, whose bottom is the shell's business (Wine's
-    taskbar appears with the first tray icon): there the left and right
-    edges must match, the bottom may be up to a taskbar higher, and the top
-    either stays or moves up with the bottom."""
+    window sits on the work area, whose bottom is the shell's business: Wine's
+    taskbar appears a moment after the first tray icon and goes a moment
+    after the last, so a window placed anew may find it either way, whatever
+    it found the first time. There the left and right edges must match, the
+    bottom may be up to a taskbar higher or lower, and the top either stays
+    or moves with the bottom."""
     if not on_work_area:
         return rect == expected
     raised = expected[3] - rect[3]
     return (rect[0] == expected[0] and rect[2] == expected[2]
-            and 0 <= raised <= WORK_AREA_BOTTOM_SLACK and rect[1] in (expected[1], expected[1] - raised))
+            and abs(raised) <= WORK_AREA_BOTTOM_SLACK and rect[1] in (expected[1], expected[1] - raised))
 
 
 def _size(rect) -> list:
