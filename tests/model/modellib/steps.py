@@ -189,6 +189,10 @@ class Session:
         return lines
 
 
+_STEP_TYPES = {cls.__name__: cls for cls in (Invoke, SendRaw, SystemCommand, DpiChange, ShellRestart,
+                                             TrayNotification, TrayMenu, FontChange, Handle, Handoff)}
+
+
 def _step_to_json(step) -> dict:
     data = {"step": type(step).__name__}
     for item in fields(step):
@@ -199,9 +203,7 @@ def _step_to_json(step) -> dict:
 
 def _step_from_json(data: dict):
     data = dict(data)
-    kind = {cls.__name__: cls for cls in (Invoke, SendRaw, SystemCommand, DpiChange, ShellRestart,
-                                          TrayNotification, TrayMenu, FontChange, Handle, Handoff)}
-    cls = kind[data.pop("step")]
+    cls = _STEP_TYPES[data.pop("step")]
     if "inside" in data:
         data["inside"] = tuple(_step_from_json(inner) for inner in data["inside"])
     if "rect" in data:
