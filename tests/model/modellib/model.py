@@ -30,6 +30,8 @@ SHOW_STATE_BITS = WS_MAXIMIZE | WS_MINIMIZE | WS_VISIBLE
 WINDOWED_STYLE_BITS = 0x00CF0000  # WS_OVERLAPPEDWINDOW
 WINDOWED_EXSTYLE_BITS = 0x00020301  # dialog frame, window, client and static edges
 SHOW_COMMANDS = {"normal": 1, "minimized": 2, "maximized": 3}
+# Where the shell puts a minimized window it hides (ARW_HIDE).
+MINIMIZED_OFF_SCREEN = [-32000, -32000]
 # How much higher or lower than first seen the bottom of a maximized or
 # minimized window may be: a taskbar's height.
 WORK_AREA_BOTTOM_SLACK = 100
@@ -131,10 +133,11 @@ class Model:
         self.base_style = None
         self.base_exstyle = None
         self.monitor = None
-        # The rectangles of a maximized and of a minimized framed window,
-        # learned when first seen.
+        # The rectangles of a maximized and of a minimized framed window on
+        # the work area, and a minimized window's size, learned when first seen.
         self.maximized_rect = None
         self.minimized_rect = None
+        self.minimized_size = None
         # The client size that goes with a window rectangle, by fullscreen,
         # zoomed and rectangle, learned when first seen: the frame must be
         # the same each time the window is in the same shape.
@@ -392,14 +395,22 @@ class Model:
                 expect_rect = ("the maximized rectangle", self.maximized_rect)
             elif s.show == "minimized":
                 # Where Windows parks a minimized window, at the size it
-                # gives one: never on screen at its normal size.
-                if self.minimized_rect is None:
+                # gives one: never on screen at its normal size. While a
+                # taskbar shows, the shell has minimized windows hidden off
+                # screen; without one they are lined up on the work area.
+                # Wine's taskbar comes and goes with the tray icons, so a
+                # window minimized again may find either, whatever it found
+                # the first time.
+                off_screen = line["rect"][:2] == MINIMIZED_OFF_SCREEN
+                if self.minimized_size is None:
+                    self.minimized_size = _size(line["rect"])
+                if self.minimized_rect is None and not off_screen:
                     self.minimized_rect = line["rect"]
-                if s.rect_settled and not s.icon_moved:
+                if s.rect_settled and not s.icon_moved and not off_screen:
                     expect_rect = ("the minimized rectangle", self.minimized_rect)
-                elif _size(line["rect"]) != _size(self.minimized_rect):
+                elif _size(line["rect"]) != self.minimized_size:
                     problems.append(f"rect is {line['rect']}, not of a minimized window's "
-                                    f"size {_size(self.minimized_rect)}")
+                                    f"size {self.minimized_size}")
         if expect_rect and not _same_place(line["rect"], expect_rect[1],
                                            s.show != "normal" and not s.fullscreen):
             problems.append(f"rect is {line['rect']}, expected {expect_rect[0]} "
