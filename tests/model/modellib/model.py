@@ -73,9 +73,10 @@ class ModelState:
     # it is not minimized; None where the host promises no rectangle.
     covers_monitor: Optional[bool] = None
     saved: Optional[Placement] = None
-    # True once the window entered fullscreen minimized: entering moved it
-    # as a minimized window to the monitor's corner, and Windows may park it
-    # there from then on.
+    # True once the window was moved while minimized (entering fullscreen
+    # moves it to the monitor's corner, a DPI change to the suggested
+    # rectangle): Windows keeps the moved icon's place and may park it there
+    # from then on.
     icon_moved: bool = False
     tray_flag: bool = False
     tray_present: bool = False
@@ -232,6 +233,7 @@ class Model:
         name = steps.describe(step)
         if "0x02E0" in s.handled:
             return [self._snapshot(name)]
+        s.icon_moved = s.icon_moved or s.show == "minimized"
         if s.fullscreen:
             if s.show in ("normal", "maximized"):
                 s.covers_monitor = True
