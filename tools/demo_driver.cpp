@@ -15,7 +15,7 @@
 //   tray-icon             succeeds when the notification area holds the
 //                         window's tray icon, exits with 3 when it does not
 //
-// Exit codes: 0 done, 1 no Tavolinix window, 2 bad usage, 3 the button or menu
+// Exit codes: 0 done, 1 no Tavolinix window (or it took no post), 2 bad usage, 3 the button or menu
 // is not there (or the host did not answer in time).
 #include <windows.h>
 #include <shellapi.h>
@@ -102,6 +102,16 @@ void PressKey(HWND menu, WPARAM key) {
   (void)PostMessageW(menu, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
 }
 
+// Posts the tray icon's notification of `mouseMessage` to `window`; says on
+// standard error why when Windows refused it (the window went meanwhile, or
+// its queue took no more).
+bool PostTrayNotification(HWND window, LPARAM mouseMessage) {
+  if (PostMessageW(window, kTrayCallbackMessage, kTrayIconId, mouseMessage)) return true;
+  std::fprintf(stderr, "demo_driver: posting to the Tavolinix window %p failed (error %lu)\n",
+               static_cast<void*>(window), GetLastError());
+  return false;
+}
+
 int PrintWindowRect(HWND window, const wchar_t*) {
   RECT rect{};
   if (!GetWindowRect(window, &rect)) return kExitNoWindow;
@@ -126,11 +136,11 @@ int ClickButton(HWND window, const wchar_t* label) {
 }
 
 int PostTrayClick(HWND window, const wchar_t*) {
-  return PostMessageW(window, kTrayCallbackMessage, kTrayIconId, WM_LBUTTONUP) ? kExitDone : kExitNoWindow;
+  return PostTrayNotification(window, WM_LBUTTONUP) ? kExitDone : kExitNoWindow;
 }
 
 int OpenTrayMenu(HWND window, const wchar_t*) {
-  if (!PostMessageW(window, kTrayCallbackMessage, kTrayIconId, WM_RBUTTONUP)) return kExitNoWindow;
+  if (!PostTrayNotification(window, WM_RBUTTONUP)) return kExitNoWindow;
   if (WaitForOpenMenu(window) == nullptr) {
     std::fprintf(stderr, "demo_driver: the tray menu did not open\n");
     return kExitNotThere;

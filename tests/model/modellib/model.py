@@ -30,8 +30,10 @@ SHOW_STATE_BITS = WS_MAXIMIZE | WS_MINIMIZE | WS_VISIBLE
 WINDOWED_STYLE_BITS = 0x00CF0000  # WS_OVERLAPPEDWINDOW
 WINDOWED_EXSTYLE_BITS = 0x00020301  # dialog frame, window, client and static edges
 SHOW_COMMANDS = {"normal": 1, "minimized": 2, "maximized": 3}
-# How much higher than first seen the bottom of a maximized or minimized
-# window may be: a taskbar's height.
+# Where the shell puts a minimized window it hides (ARW_HIDE).
+MINIMIZED_OFF_SCREEN = [-32000, -32000]
+# How much higher or lower than first seen the bottom of a maximized or
+# minimized window may be: a taskbar's height.
 WORK_AREA_BOTTOM_SLACK = 100
 
 INVALID_TYPE = "playSound requires a string asset path"
@@ -71,9 +73,10 @@ class ModelState:
     # it is not minimized; None where the host promises no rectangle.
     covers_monitor: Optional[bool] = None
     saved: Optional[Placement] = None
-    # True once the window entered fullscreen minimized: entering moved it
-    # as a minimized window to the monitor's corner, and Windows may park it
-    # there from then on.
+    # True once the window was moved while minimized (entering fullscreen
+    # moves it to the monitor's corner, a DPI change to the suggested
+    # rectangle): Windows keeps the moved icon's place and may park it there
+    # from then on.
     icon_moved: bool = False
     tray_flag: bool = False
     tray_present: bool = False
@@ -131,10 +134,11 @@ class Model:
         self.base_style = None
         self.base_exstyle = None
         self.monitor = None
-        # The rectangles of a maximized and of a minimized framed window,
-        # learned when first seen.
+        # The rectangles of a maximized and of a minimized framed window on
+        # the work area, and a minimized window's size, learned when first seen.
         self.maximized_rect = None
         self.minimized_rect = None
+        self.minimized_size = None
         # The client size that goes with a window rectangle, by fullscreen,
         # zoomed and rectangle, learned when first seen: the frame must be
         # the same each time the window is in the same shape.
@@ -229,6 +233,7 @@ class Model:
         name = steps.describe(step)
         if "0x02E0" in s.handled:
             return [self._snapshot(name)]
+        s.icon_moved = s.icon_moved or s.show == "minimized"
         if s.fullscreen:
             if s.show in ("normal", "maximized"):
                 s.covers_monitor = True
@@ -392,14 +397,22 @@ class Model:
                 expect_rect = ("the maximized rectangle", self.maximized_rect)
             elif s.show == "minimized":
                 # Where Windows parks a minimized window, at the size it
-                # gives one: never on screen at its normal size.
-                if self.minimized_rect is None:
+                # gives one: never on screen at its normal size. While a
+                # taskbar shows, the shell has minimized windows hidden off
+                # screen; without one they are lined up on the work area.
+                # Wine's taskbar comes and goes with the tray icons, so a
+                # window minimized again may find either, whatever it found
+                # the first time.
+                off_screen = line["rect"][:2] == MINIMIZED_OFF_SCREEN
+                if self.minimized_size is None:
+                    self.minimized_size = _size(line["rect"])
+                if self.minimized_rect is None and not off_screen:
                     self.minimized_rect = line["rect"]
-                if s.rect_settled and not s.icon_moved:
+                if s.rect_settled and not s.icon_moved and not off_screen:
                     expect_rect = ("the minimized rectangle", self.minimized_rect)
-                elif _size(line["rect"]) != _size(self.minimized_rect):
+                elif _size(line["rect"]) != self.minimized_size:
                     problems.append(f"rect is {line['rect']}, not of a minimized window's "
-                                    f"size {_size(self.minimized_rect)}")
+                                    f"size {self.minimized_size}")
         if expect_rect and not _same_place(line["rect"], expect_rect[1],
                                            s.show != "normal" and not s.fullscreen):
             problems.append(f"rect is {line['rect']}, expected {expect_rect[0]} "
@@ -421,15 +434,17 @@ class Model:
 
 def _same_place(rect, expected, on_work_area: bool) -> bool:
     """Returns whether `rect` is `expected`. A maximized or minimized framed
-    window sits on the work area, whose bottom is the shell's business (Wine's
-    taskbar appears with the first tray icon): there the left and right
-    edges must match, the bottom may be up to a taskbar higher, and the top
-    either stays or moves up with the bottom."""
+    window sits on the work area, whose bottom is the shell's business: Wine's
+    taskbar appears a moment after the first tray icon and goes a moment
+    after the last, so a window placed anew may find it either way, whatever
+    it found the first time. There the left and right edges must match, the
+    bottom may be up to a taskbar higher or lower, and the top either stays
+    or moves with the bottom."""
     if not on_work_area:
         return rect == expected
     raised = expected[3] - rect[3]
     return (rect[0] == expected[0] and rect[2] == expected[2]
-            and 0 <= raised <= WORK_AREA_BOTTOM_SLACK and rect[1] in (expected[1], expected[1] - raised))
+            and abs(raised) <= WORK_AREA_BOTTOM_SLACK and rect[1] in (expected[1], expected[1] - raised))
 
 
 def _size(rect) -> list:

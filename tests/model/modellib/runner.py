@@ -6,6 +6,7 @@ transcript, and once that launch has exited, a tray click posted from
 outside (demo_driver.exe) lets the script go on. Then the transcript is
 replayed against the model (model.check_session).
 """
+import json
 import pathlib
 import subprocess
 import time
@@ -15,6 +16,7 @@ from robustlib.session import Context, Deadline, HarnessFailed, HostProcess, end
 from . import model, steps
 
 FIRST = "app"
+SESSION_FILE = "session.json"
 # Hang guards only: a session that outlives them has hung.
 SESSION_SECONDS = 120
 SECONDS_PER_HANDOFF = 60
@@ -36,6 +38,11 @@ class SessionRunner:
         None when it did what the model says."""
         self.count += 1
         session = session.numbered()
+        folder.mkdir(parents=True, exist_ok=True)
+        # The session as the model reads it: replay_model.py checks the
+        # transcript against the model again, after a change to the model.
+        (folder / SESSION_FILE).write_text(json.dumps(session.to_json(), indent=1, ensure_ascii=False),
+                                           encoding="utf-8")
         hosts = []
         try:
             failure = self._run(session, folder, hosts)
@@ -101,5 +108,7 @@ class SessionRunner:
         except subprocess.TimeoutExpired:
             return f"demo_driver {' '.join(arguments)} did not exit in time"
         if result.returncode != 0:
-            return f"demo_driver {' '.join(arguments)} exited with {result.returncode}"
+            said = result.stderr.decode(errors="replace").strip()
+            return (f"demo_driver {' '.join(arguments)} exited with {result.returncode}"
+                    + (f" ({said})" if said else ""))
         return None

@@ -4,9 +4,11 @@ A step is a small immutable value: Hypothesis generates and shrinks lists of
 them, the model replays them, and each renders itself as the stand-in's
 script lines (../../shared interface: `invoke`, `send`, `post`, `sendmsg`,
 `dpichanged`, `shell-restart`, `menu`, `handle`, `snapshot`). A step that can
-change what a snapshot shows is followed by a `snapshot` line.
+change what a snapshot shows is followed by a `snapshot` line. A session
+is kept with its files as JSON (to_json, from_json), so that its transcript
+can be checked against the model again later.
 """
-from dataclasses import dataclass
+from dataclasses import dataclass, fields
 from typing import Tuple
 
 WINDOW_CHANNEL = "app.tavolinix/window"
@@ -169,6 +171,13 @@ class Session:
     def handoffs(self):
         return [step for step in self.steps if isinstance(step, Handoff)]
 
+    def to_json(self) -> dict:
+        return {"steps": [_step_to_json(step) for step in self.steps], "close": self.close.how}
+
+    @staticmethod
+    def from_json(data: dict) -> "Session":
+        return Session(tuple(_step_from_json(step) for step in data["steps"]), Close(data["close"]))
+
     def script(self):
         """Returns the script: a first snapshot, the steps, a last snapshot,
         the close."""
@@ -178,6 +187,28 @@ class Session:
         lines.append("snapshot")
         lines.extend(self.close.lines())
         return lines
+
+
+_STEP_TYPES = {cls.__name__: cls for cls in (Invoke, SendRaw, SystemCommand, DpiChange, ShellRestart,
+                                             TrayNotification, TrayMenu, FontChange, Handle, Handoff)}
+
+
+def _step_to_json(step) -> dict:
+    data = {"step": type(step).__name__}
+    for item in fields(step):
+        value = getattr(step, item.name)
+        data[item.name] = [_step_to_json(inner) for inner in value] if item.name == "inside" else value
+    return data
+
+
+def _step_from_json(data: dict):
+    data = dict(data)
+    cls = _STEP_TYPES[data.pop("step")]
+    if "inside" in data:
+        data["inside"] = tuple(_step_from_json(inner) for inner in data["inside"])
+    if "rect" in data:
+        data["rect"] = tuple(data["rect"])
+    return cls(**data)
 
 
 def describe(step) -> str:
