@@ -3,6 +3,8 @@ import dataclasses
 import statistics
 from typing import Callable, Optional
 
+from benchkit.startup import idle_with_watchdog_first_second_ms, idle_with_watchdog_ms
+
 MIB = 1024 * 1024
 # The line after which RESULTS.md holds findings written by hand (what each
 # cause measured apart came to): a new run of the bench keeps them.
@@ -66,14 +68,13 @@ def median_of(samples: list, field: str) -> float:
 
 def together(samples: list) -> list:
     """The idle CPU of each run's program and its watchdog together."""
-    return [s["idleCpuMs"] + s["idleCpuWatchdogMs"] for s in samples]
+    return [idle_with_watchdog_ms(s) for s in samples]
 
 
 def after_first_second(samples: list) -> list:
     """The idle CPU of each run's program and its watchdog from the first
     second's end on: what keeps running, as opposed to what start-up leaves."""
-    return [s["idleCpuMs"] - s["idleCpuFirstSecondMs"] + s["idleCpuWatchdogMs"] - s["idleCpuWatchdogFirstSecondMs"]
-            for s in samples]
+    return [idle_with_watchdog_ms(s) - idle_with_watchdog_first_second_ms(s) for s in samples]
 
 
 def figures(results: dict, idle_s: float) -> list:

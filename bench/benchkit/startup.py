@@ -97,8 +97,17 @@ def idle_cpu_ms(launch, idle_s: float, watchdog_name: str) -> dict:
             "idleCpuFirstSecondOtherThreadsMs": sum(ms for task, ms in first_second.items() if task != main_thread),
             "idleCpuWatchdogMs": watchdog_ms,
             "idleCpuWatchdogFirstSecondMs": watchdog_first_second_ms,
-            "watchdogs": len(processes_named(watchdog_name)),
             "threads": len(threads_before)}
+
+
+def idle_with_watchdog_ms(sample: dict) -> float:
+    """The idle CPU of one run's program and its watchdog together."""
+    return sample["idleCpuMs"] + sample["idleCpuWatchdogMs"]
+
+
+def idle_with_watchdog_first_second_ms(sample: dict) -> float:
+    """The part of idle_with_watchdog_ms in the interval's first second."""
+    return sample["idleCpuFirstSecondMs"] + sample["idleCpuWatchdogFirstSecondMs"]
 
 
 def wait_until_no_process_named(image_name: str, timeout_s: float) -> None:
@@ -108,7 +117,7 @@ def wait_until_no_process_named(image_name: str, timeout_s: float) -> None:
     while processes_named(image_name):
         if time.monotonic() >= deadline:
             raise BenchError(f"{image_name} still runs {timeout_s:g} s after its instance closed")
-        time.sleep(transcript.POLL_S)
+        time.sleep(COMPANION_POLL_S)
 
 
 def window_sample(launch, line: dict, end_epoch_ms: float, shown_epoch_ms: float) -> dict:
