@@ -248,12 +248,17 @@ std::string RunImmediateCommand(const ScriptCommand& command, const ScriptTarget
   }
 }
 
-bool MarkRunOnce(const std::string& fileName) {
+std::wstring PathBesideTranscript(const std::string& name) {
+  if (name.find_first_of("\\/:") != std::string::npos) return WideFromUtf8(name);
   const std::string transcript = EnvironmentText("TAVOLINIX_STANDIN_TRANSCRIPT");
   const std::size_t slash = transcript.find_last_of("\\/");
   const std::string folder = slash == std::string::npos ? std::string() : transcript.substr(0, slash + 1);
+  return WideFromUtf8(folder + name);
+}
+
+bool MarkRunOnce(const std::string& fileName) {
   // CREATE_NEW: of two processes racing here, exactly one creates the file.
-  const HANDLE file = CreateFileW(WideFromUtf8(folder + fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  const HANDLE file = CreateFileW(PathBesideTranscript(fileName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
   (void)CloseHandle(file);

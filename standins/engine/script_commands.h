@@ -32,6 +32,10 @@ class ScriptTarget {
 // error text, empty when it ran.
 std::string RunImmediateCommand(const ScriptCommand& command, const ScriptTarget& target);
 
+// Returns `name` as a path: a name without a folder goes beside the
+// transcript (in the working folder without one), a path stays as it is.
+std::wstring PathBesideTranscript(const std::string& name);
+
 // `once NAME`: returns true when the file NAME already exists beside the
 // transcript (a run before this one passed here); otherwise creates it and
 // returns false. Without a transcript the file goes in the working folder.

@@ -189,6 +189,12 @@ std::string ReadArguments(const std::string& name, const std::string& line, std:
     command.fileName = words[0];
     return "";
   }
+  if (name == "follow") {
+    command.kind = Kind::kFollow;
+    // The rest of the line: a folder may hold blanks.
+    command.fileName = Rest(line, position);
+    return command.fileName.empty() ? "follow needs FILE" : "";
+  }
   if (name == "sleep" || name == "block" || name == "watched") {
     command.kind = name == "sleep" ? Kind::kSleep : name == "block" ? Kind::kBlock : Kind::kWatched;
     std::uint64_t ms = 0;

@@ -49,6 +49,8 @@ struct ScriptCommand {
                        // otherwise creates it and goes on
     kWatched,          // `watched MS`: goes on once a watchdog has taken this instance on (its
                        // id in the instance's crash channel); a script-error after MS without
+    kFollow,           // `follow FILE`: runs the lines appended to FILE from now on, until a
+                       // line `end` (a harness times the commands, not the script)
   };
   Kind kind = Kind::kInvalid;
   int line = 0;       // 1-based line number in the script
@@ -66,7 +68,7 @@ struct ScriptCommand {
   std::uint32_t milliseconds = 0;     // sleep, wait, block
   std::uint32_t byteCount = 0;        // chatter
   std::uint32_t exitCode = 0;         // exit
-  std::string fileName;               // once: a plain file name, no folder
+  std::string fileName;               // once: a plain file name, no folder; follow: a path
   std::string lineType;               // wait
   int menuItem = 0;                   // menu: 1-based item, 0 for cancel
 };

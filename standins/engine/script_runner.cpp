@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/common/watchdog_protocol.h"
+#include "standins/engine/followed_file.h"
 #include "standins/engine/popup_menu.h"
 #include "standins/engine/script_commands.h"
 #include "standins/engine/script_parser.h"
@@ -64,6 +66,7 @@ bool JoinsTick(const ScriptCommand& command, int posted) {
     case Kind::kShellRestart:
     case Kind::kHandle:
     case Kind::kOnce:
+    case Kind::kFollow:
     case Kind::kChatter: return posted == 0;
     case Kind::kSleep:
     case Kind::kWait:
@@ -156,6 +159,17 @@ PendingStep MenuStep(const ScriptCommand& command) {
   };
 }
 
+// A `follow FILE` in progress: the lines read from the file and not yet run.
+struct Following {
+  explicit Following(const std::wstring& path) : file(path) {}
+  FollowedFile file;
+  std::deque<ScriptCommand> queued;
+  // Lines read so far, so that a script-error names the followed line.
+  int linesRead = 0;
+  // A line `end` was read: once `queued` is empty the script goes on.
+  bool ended = false;
+};
+
 class ScriptRunner {
  public:
   ScriptRunner(std::vector<ScriptCommand> commands, FlutterDesktopViewControllerRef controller)
@@ -164,7 +178,7 @@ class ScriptRunner {
   bool Finished() const { return finished_; }
 
   void Stop() {
-    if (next_ == commands_.size() && !pending_) {
+    if (next_ == commands_.size() && !pending_ && !following_) {
       Finish();
       return;
     }
@@ -187,14 +201,21 @@ class ScriptRunner {
         if (!pending_()) return;
         pending_ = nullptr;
       }
-      if (next_ == commands_.size()) {
-        Finish();
-        return;
-      }
-      const ScriptCommand& command = commands_[next_];
+      const ScriptCommand* next = NextCommand();
+      if (next == nullptr) return;
       const bool budgetSpent = std::chrono::steady_clock::now() >= deadline;
-      if (ranCommand && (budgetSpent || !JoinsTick(command, posted))) return;
-      ++next_;
+      if (ranCommand && (budgetSpent || !JoinsTick(*next, posted))) return;
+      // A followed command is taken out of the queue before it runs: a
+      // nested tick inside it goes on with the next one.
+      ScriptCommand followed;
+      if (following_) {
+        followed = std::move(following_->queued.front());
+        following_->queued.pop_front();
+        next = &followed;
+      } else {
+        ++next_;
+      }
+      const ScriptCommand& command = *next;
       ranCommand = true;
       if (PostsMessage(command.kind)) ++posted;
       if (PendingStep step = Start(command)) {
@@ -217,12 +238,56 @@ class ScriptRunner {
       case Kind::kMenu: return MenuStep(command);
       case Kind::kOnce:
         // A process started again with the same script ends it here.
-        if (MarkRunOnce(command.fileName)) next_ = commands_.size();
+        if (MarkRunOnce(command.fileName)) {
+          next_ = commands_.size();
+          following_.reset();
+        }
+        return nullptr;
+      case Kind::kFollow:
+        if (following_) {
+          RecordScriptError(command.line, "already following a file");
+        } else {
+          following_ = std::make_unique<Following>(PathBesideTranscript(command.fileName));
+        }
         return nullptr;
       default: {
         const std::string error = RunImmediateCommand(command, target_);
         if (!error.empty()) RecordScriptError(command.line, error);
         return nullptr;
+      }
+    }
+  }
+
+  // Returns the command to run next: the followed file's, while one is
+  // followed, then the script's own. Null when the followed file has no new
+  // line yet, or at the end of the script (which then finishes).
+  const ScriptCommand* NextCommand() {
+    while (following_) {
+      if (following_->queued.empty() && !following_->ended) ReadFollowedLines();
+      if (!following_->queued.empty()) return &following_->queued.front();
+      if (!following_->ended) return nullptr;
+      following_.reset();
+    }
+    if (next_ == commands_.size()) {
+      Finish();
+      return nullptr;
+    }
+    return &commands_[next_];
+  }
+
+  void ReadFollowedLines() {
+    for (const std::string& line : following_->file.TakeNewLines()) {
+      const int lineNumber = ++following_->linesRead;
+      const std::size_t first = line.find_first_not_of(" \t");
+      const std::size_t last = line.find_last_not_of(" \t");
+      if (first != std::string::npos && line.compare(first, last + 1 - first, "end") == 0) {
+        // What follows `end` is not the script's to run.
+        following_->ended = true;
+        return;
+      }
+      for (ScriptCommand& command : ParseScript(line)) {
+        command.line = lineNumber;
+        following_->queued.push_back(std::move(command));
       }
     }
   }
@@ -241,6 +306,8 @@ class ScriptRunner {
   std::size_t next_ = 0;
   // What the current sleep, wait or menu waits for; empty when nothing.
   PendingStep pending_;
+  // The file being followed, if any.
+  std::unique_ptr<Following> following_;
   // A nested tick may reach the end while an outer command still runs.
   bool finished_ = false;
 };

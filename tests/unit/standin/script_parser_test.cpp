@@ -111,6 +111,10 @@ TEST(ScriptParser, ReadsEveryCommand) {
   command = One("chatter 1048576");
   EXPECT_EQ(command.kind, Kind::kChatter);
   EXPECT_EQ(command.byteCount, 1048576u);
+
+  command = One("follow C:\\soak run\\calls.txt ");
+  EXPECT_EQ(command.kind, Kind::kFollow);
+  EXPECT_EQ(command.fileName, "C:\\soak run\\calls.txt");
 }
 
 TEST(ScriptParser, LinesThatCannotRunBecomeErrorsInPlace) {
@@ -119,7 +123,7 @@ TEST(ScriptParser, LinesThatCannotRunBecomeErrorsInPlace) {
         "send c 00 11", "post 1 2", "post x 0 0", "post 1 0 1.5", "post @ 0 0", "post 0x 0 0",
         "sendmsg 0x100000000 0 0", "post 1 0 0x10000000000000000", "dpichanged 96 0 0 0",
         "dpichanged 96 0 0 0 2147483648", "sleep", "sleep -1", "wait reply", "wait 100",
-        "wait a b c 100", "menu", "menu 0", "menu first", "handle 1", "snapshot now", "close 1", "block", "block -5", "crash now",
+        "wait a b c 100", "follow", "menu", "menu 0", "menu first", "handle 1", "snapshot now", "close 1", "block", "block -5", "crash now",
         "throw up", "abort 3", "chatter", "chatter -1", "chatter 0x100000000"}) {
     const ScriptCommand command = One(line);
     EXPECT_EQ(command.kind, Kind::kInvalid) << line;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -285,3 +286,41 @@ TEST(ScriptedHost, SnapshotRecordsTheWindowAndTheProcess) {
 }
 
 }  // namespace
+
+// `follow`: only lines appended after the command ran are run, a line is run
+// once it is complete, and `end` hands back to the script's own next line.
+TEST(ScriptedHost, FollowRunsOnlyTheLinesAppendedAfterIt) {
+  Transcript transcript;
+  const std::string followed = standin_test::WriteTemporaryFile("sendmsg 0x8001 0 0\n");
+  // The snapshot runs in the same tick as the follow: once its line is
+  // there, the file is being followed (a harness waits for it the same way).
+  ScriptFile script("snapshot\nfollow " + followed + "\nsendmsg 0x8004 0 0\n");
+  TestTopLevel window(400, 300);
+  FlutterDesktopViewControllerRef controller = window.Host(400, 300);
+  ASSERT_NE(controller, nullptr);
+  auto sentMessages = [&] {
+    std::vector<long long> messages;
+    for (const Line& line : transcript.OfType("sendmsg")) messages.push_back(line.Integer("msg"));
+    return messages;
+  };
+  auto append = [&](const std::string& text) {
+    std::ofstream(followed, std::ios::binary | std::ios::app) << text;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return HasLine(transcript, "snapshot"); }));
+
+  append("sendmsg 0x8002 0 0\nsendmsg 0x80");
+  ASSERT_TRUE(PumpUntil([&] { return sentMessages() == std::vector<long long>{0x8002}; }));
+  // The half-written line waits for its end.
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(sentMessages(), std::vector<long long>{0x8002});
+
+  append("03 0 0\r\nnonsense\nend\nsendmsg 0x8005 0 0\n");
+  ASSERT_TRUE(PumpUntil([&] { return HasLine(transcript, "script-end"); }));
+  EXPECT_EQ(sentMessages(), (std::vector<long long>{0x8002, 0x8003, 0x8004}));
+  const auto errors = transcript.OfType("script-error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Integer("line"), 3);
+  EXPECT_EQ(errors[0].Text("error"), "unknown command \"nonsense\"");
+  FlutterDesktopViewControllerDestroy(controller);
+  (void)DeleteFileA(followed.c_str());
+}
