@@ -20,6 +20,9 @@ Harnesses (robustlib/<name>.py; their data: data/<name>.json):
                   (scripts/read-dump)
   watchdog        every kind of fault and a hang restarted once, orderly
                   ends left alone, a crash loop bounded
+  soak            the endurance run: a till's hours compressed (one soak
+                  minute an hour), with faults, launches and chatter; not
+                  part of scripts/test (scripts/robustness soak)
 
 Each prints its figures for a report and a closing PASS or FAIL line;
 time limits are hang guards only. Needs an X display and the project's Wine
@@ -30,7 +33,8 @@ the launches as second instances, so harnesses run one at a time.
 
 Usage: run_robustness.py HARNESS --dist DIR --close-window EXE [--start-as-shell EXE]
                          [--hold-file EXE] [--hold-event EXE] [--work-dir DIR]
-                         [--data FILE] [--rounds N] [--keep]
+                         [--demo-driver EXE] [--data FILE] [--rounds N]
+                         [--minutes M] [--seed S] [--keep]
 Exits 0 when the harness passed, 1 when it found a problem, 2 on bad usage.
 """
 import argparse
@@ -49,7 +53,7 @@ sys.path.insert(0, str(HERE.parent / "e2e"))
 
 from e2elib.wine import wine_environment  # noqa: E402
 from robustlib import (channel_storm, diagnostics, dump_reader, launch_storm,  # noqa: E402
-                       message_storm, single_instance, startup_faults, watchdog)
+                       message_storm, single_instance, soak, startup_faults, watchdog)
 from robustlib.session import Context, HarnessFailed, end_leftovers  # noqa: E402
 
 HARNESSES = {
@@ -61,6 +65,7 @@ HARNESSES = {
     "diagnostics": diagnostics,
     "dump-reader": dump_reader,
     "watchdog": watchdog,
+    "soak": soak,
 }
 
 
@@ -79,6 +84,8 @@ def parse_arguments():
                         help="hold_file.exe (diagnostics)")
     parser.add_argument("--hold-event", type=pathlib.Path,
                         help="hold_event.exe (single-instance)")
+    parser.add_argument("--demo-driver", type=pathlib.Path,
+                        help="demo_driver.exe (soak: tray clicks and menu choices from outside)")
     parser.add_argument("--data", type=pathlib.Path,
                         help="the harness's data (default: data/<harness>.json)")
     parser.add_argument("--rounds", type=int,
@@ -86,6 +93,8 @@ def parse_arguments():
                              "message-storm)")
     parser.add_argument("--blocks", type=int,
                         help="send this many blocks of calls instead of the data's (channel-storm)")
+    parser.add_argument("--minutes", type=int, help="soak minutes (soak; one stands for an hour)")
+    parser.add_argument("--seed", type=int, help="the seed of the soak's schedule (soak)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the harness's files when it passed too")
     return parser.parse_args()
@@ -98,6 +107,11 @@ def load_data(arguments) -> dict:
         if "rounds" not in data:
             raise SystemExit(f"run_robustness: {arguments.harness} has no rounds")
         data["rounds"] = arguments.rounds
+    for name in ("minutes", "seed"):
+        if getattr(arguments, name) is not None:
+            if name not in data:
+                raise SystemExit(f"run_robustness: {arguments.harness} has no {name}")
+            data[name] = getattr(arguments, name)
     if arguments.blocks is not None:
         if "blocks" not in data:
             raise SystemExit(f"run_robustness: {arguments.harness} has no blocks")
@@ -124,6 +138,7 @@ def main() -> int:
                       folder, uuid.uuid4().hex, launcher)
     context.hold_file = arguments.hold_file.resolve() if arguments.hold_file else None
     context.hold_event = arguments.hold_event.resolve() if arguments.hold_event else None
+    context.demo_driver = arguments.demo_driver.resolve() if arguments.demo_driver else None
 
     print(f"== {arguments.harness}: {data['description']}", flush=True)
     started = time.monotonic()
