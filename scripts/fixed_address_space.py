@@ -1,6 +1,6 @@
 """Runs this Python program again with the kernel's address-space
 randomization off, as scripts/lib/fixed-address-space.sh does for the bash
-scripts: with it on, about one Wine start in a thousand fails before its
+scripts: with it on, about one Wine start in 1,500 fails before its
 program runs (Wine cannot map the shared user data page at its fixed
 address; see that file)."""
 import os

@@ -26,17 +26,20 @@ tavolinix_lane_prefix() {
   if [ "$1" = 0 ]; then echo "$TAVOLINIX_BUILD_DIR/wineprefix"; else echo "$TAVOLINIX_BUILD_DIR/wineprefix-lane$1"; fi
 }
 
-# tavolinix_start_lanes COUNT: starts the lanes and the small one, writes
-# each one's settings to $TAVOLINIX_LANES_DIR/N.env (the small one's to
-# small-0.env) and CTest's resource file to
+# tavolinix_start_lanes COUNT [small]: starts the lanes (and with `small`
+# the small one too), writes each one's settings to $TAVOLINIX_LANES_DIR/N.env
+# (the small one's to small-0.env) and CTest's resource file to
 # $TAVOLINIX_LANES_DIR/resources.json, and leaves this shell in lane 0.
 tavolinix_start_lanes() {
-  local count=$1 lane slots=()
+  local count=$1 lane slots=() small=()
   export TAVOLINIX_LANES_DIR=$TAVOLINIX_BUILD_DIR/lanes
   rm -rf "$TAVOLINIX_LANES_DIR"
   mkdir -p "$TAVOLINIX_LANES_DIR"
-  export WINEPREFIX=$TAVOLINIX_BUILD_DIR/wineprefix-small
-  TAVOLINIX_DESKTOP_SIZE=$TAVOLINIX_SMALL_DESKTOP_SIZE tavolinix_start_lane "$TAVOLINIX_LANES_DIR/small-0.env"
+  if [ "${2:-}" = small ]; then
+    export WINEPREFIX=$TAVOLINIX_BUILD_DIR/wineprefix-small
+    TAVOLINIX_DESKTOP_SIZE=$TAVOLINIX_SMALL_DESKTOP_SIZE tavolinix_start_lane "$TAVOLINIX_LANES_DIR/small-0.env"
+    small=('{"id": "0", "slots": 2}')
+  fi
   for ((lane = count - 1; lane >= 0; lane--)); do
     WINEPREFIX=$(tavolinix_lane_prefix "$lane")
     tavolinix_start_lane "$TAVOLINIX_LANES_DIR/$lane.env"
@@ -45,7 +48,7 @@ tavolinix_start_lanes() {
   local joined
   joined=$(IFS=,; echo "${slots[*]}")
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktop": [%s], "smalldesktop": [%s]}]}\n' \
-    "$joined" '{"id": "0", "slots": 2}' >"$TAVOLINIX_LANES_DIR/resources.json"
+    "$joined" "${small[*]}" >"$TAVOLINIX_LANES_DIR/resources.json"
   # Started last, lane 0's display and prefix are this shell's.
 }
 
