@@ -34,7 +34,7 @@ the launches as second instances, so harnesses run one at a time.
 Usage: run_robustness.py HARNESS --dist DIR --close-window EXE [--start-as-shell EXE]
                          [--hold-file EXE] [--hold-event EXE] [--work-dir DIR]
                          [--demo-driver EXE] [--data FILE] [--rounds N]
-                         [--minutes M] [--seed S] [--keep]
+                         [--minutes M] [--seed S] [--record FILE] [--keep]
 Exits 0 when the harness passed, 1 when it found a problem, 2 on bad usage.
 """
 import argparse
@@ -95,6 +95,8 @@ def parse_arguments():
                         help="send this many blocks of calls instead of the data's (channel-storm)")
     parser.add_argument("--minutes", type=int, help="soak minutes (soak; one stands for an hour)")
     parser.add_argument("--seed", type=int, help="the seed of the soak's schedule (soak)")
+    parser.add_argument("--record", type=pathlib.Path,
+                        help="soak: also write the report to this file (the documentation's copy)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the harness's files when it passed too")
     return parser.parse_args()
@@ -107,6 +109,8 @@ def load_data(arguments) -> dict:
         if "rounds" not in data:
             raise SystemExit(f"run_robustness: {arguments.harness} has no rounds")
         data["rounds"] = arguments.rounds
+    if arguments.record is not None:
+        data["record"] = str(arguments.record.resolve())
     for name in ("minutes", "seed"):
         if getattr(arguments, name) is not None:
             if name not in data:
