@@ -118,7 +118,8 @@ def self_test(documents: dict, code: dict) -> list:
         "scripts/build": [FIXTURE_FILES["scripts/build"]],
         "scripts/test": [FIXTURE_FILES["scripts/test"]]}, [FIXTURE_FILES["scripts/build"]], ["e2e"])
     sound = "`scripts/package --dist DIR --msi`, `scripts/robustness model`, `TAVOLINIX_BUILD_TARGETS`, " \
-            "[guide](docs/guide.md#making-it), `host/entry/main.cpp:12`, `scripts/test -R '^e2e$'`\n"
+            "[guide](docs/guide.md#making-it), `host/entry/main.cpp:12`, `scripts/test -R '^e2e$'`, " \
+            "`scripts/package --dist \"$(ls -t dists/* | head -n1)\" | tee log`\n"
     if citations.problems({"README.md": sound}, fixture):
         problems.append(f"self-test: sound citations reported: {citations.problems({'README.md': sound}, fixture)}")
     for what, line in CITATION_FAULTS:

@@ -5,9 +5,6 @@ import re
 
 from . import markdown
 
-# Where a cited path may point although the repository does not hold it:
-# what the build and the scripts make.
-GENERATED_ROOTS = ("build", "dist")
 PLACEHOLDER = re.compile(r"[<>*…{}$%]|\.\.\.")
 SCRIPT = re.compile(r"(?<![\w/.-])(scripts/[\w.-]+)")
 OPTION = re.compile(r"^(--?[A-Za-z][\w-]*)")
@@ -41,11 +38,12 @@ class Repository:
 def cited_path(token: str, repository: Repository):
     """The repository path TOKEN names, or None when it names none: a path
     cut from its line number and trailing punctuation."""
-    token = token.strip("()[],;.'\"")
+    token = token.lstrip("(['\"").rstrip(")],;.'\"")
     token = re.sub(r":\d+$", "", token)
     if PLACEHOLDER.search(token) or "/" not in token and token not in repository.files:
         return None
-    if token.split("/", 1)[0] not in repository.roots or token.split("/", 1)[0] in GENERATED_ROOTS:
+    # What the build makes (build/, dist/) is no root of the repository.
+    if token.split("/", 1)[0] not in repository.roots:
         return None
     return token
 
@@ -118,7 +116,11 @@ def script_call_problems(script: str, rest: str, repository: Repository) -> list
     if texts is None:
         return []  # a script that does not exist: the path check names it
     problems = []
-    words = rest.split("|")[0].split()
+    # The script's own arguments: without command substitutions, up to the
+    # end of its command.
+    while re.search(r"\$\([^()]*\)", rest):
+        rest = re.sub(r"\$\([^()]*\)", "ARGUMENT", rest)
+    words = re.split(r"\||;|&&|>", rest)[0].split()
     if words and re.fullmatch(r"[a-z][a-z-]*", words[0]) and not word_in(words[0], texts):
         problems.append(f"{script} has no command {words[0]}")
     for word in words:

@@ -60,7 +60,7 @@ def table(body: str) -> list:
                 break
             continue
         rows.append([cell.strip() for cell in line.strip().strip("|").split("|")])
-    return [row for row in rows[2:]] if len(rows) > 2 else []
+    return rows[2:]
 
 
 def spans(cell: str) -> list:
