@@ -11,7 +11,9 @@ repository:
 - the tables that restate a table of the code list exactly what the code
   holds: the app.tavolinix/window channel's methods, events and errors, the
   engine stand-in's script commands, the crash codes, and the policy values
-  (host/common/policy_settings.h, read as tests/policy reads it).
+  (host/common/policy_settings.h, read as tests/policy reads it);
+- the source layout has a row for every folder at the top level and in
+  host/ and tests/.
 Then it shows, on small fixtures and altered copies, that each kind of fault
 is caught. Exits 1 on any problem, naming it.
 """
@@ -78,6 +80,12 @@ def documents_of(files: dict) -> dict:
             if text is not None and (path == "README.md" or path.startswith("docs/") and path.endswith(".md"))}
 
 
+def layout_folders(files: dict) -> list:
+    """The folders the source layout must name."""
+    return sorted(path for path, text in files.items() if text is None and
+                  (path.count("/") == 0 or path.count("/") == 1 and path.startswith(("host/", "tests/"))))
+
+
 def reference_problems(documents: dict, code: dict) -> list:
     settings = settings_of_header(code["policy_settings"])
     return (references.channel_problems(documents["docs/app-integration.md"], code["window_channel"],
@@ -142,6 +150,8 @@ def self_test(documents: dict, code: dict) -> list:
             continue
         if not reference_problems(documents, dict(code, **{name: code[name].replace(old, new)})):
             problems.append(f"self-test: {what} went unnoticed")
+    if not references.layout_problems(documents["docs/development.md"], ["host/entry", "host/network"]):
+        problems.append("self-test: a folder without a row in the source layout went unnoticed")
     return problems
 
 
@@ -151,6 +161,7 @@ def main() -> int:
     code = {name: files[path] or "" for name, path in CODE.items()}
     problems = citations.problems(documents, repository(files))
     problems += reference_problems(documents, code)
+    problems += references.layout_problems(documents["docs/development.md"], layout_folders(files))
     problems += self_test(documents, code)
     # A citation repeated in a document is one problem.
     problems = list(dict.fromkeys(problems))

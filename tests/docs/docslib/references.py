@@ -89,3 +89,12 @@ def policy_problems(document: str, settings: dict) -> list:
         if row[2] != str(default):
             problems.append(f"policy values: {name}'s default reads {row[2]!r}, the host's is {default}")
     return problems
+
+
+def layout_problems(document: str, folders: list) -> list:
+    """Every folder of the repository's top level, and of host/ and tests/,
+    has a row of the source layout (a row may name a folder's subfolder)."""
+    rows = markdown.table(markdown.section(document, "Source layout"))
+    named = {span.rstrip("/") for row in rows if row for span in markdown.spans(row[0])}
+    return [f"source layout: no row for {folder}/" for folder in folders
+            if not any(name == folder or name.startswith(folder + "/") for name in named)]
