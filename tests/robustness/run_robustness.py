@@ -34,7 +34,8 @@ the launches as second instances, so harnesses run one at a time.
 Usage: run_robustness.py HARNESS --dist DIR --close-window EXE [--start-as-shell EXE]
                          [--hold-file EXE] [--hold-event EXE] [--work-dir DIR]
                          [--demo-driver EXE] [--data FILE] [--rounds N]
-                         [--minutes M] [--seed S] [--record FILE] [--keep]
+                         [--minutes M] [--seed S] [--record FILE]
+                         [--rewrite-example] [--keep]
 Exits 0 when the harness passed, 1 when it found a problem, 2 on bad usage.
 """
 import argparse
@@ -97,6 +98,9 @@ def parse_arguments():
     parser.add_argument("--seed", type=int, help="the seed of the soak's schedule (soak)")
     parser.add_argument("--record", type=pathlib.Path,
                         help="soak: also write the report to this file (the documentation's copy)")
+    parser.add_argument("--rewrite-example", action="store_true", default=None,
+                        help="write the crash's report into docs/support.md instead of comparing it "
+                             "(dump-reader; scripts/dump-example)")
     parser.add_argument("--keep", action="store_true",
                         help="keep the harness's files when it passed too")
     return parser.parse_args()
@@ -111,7 +115,7 @@ def load_data(arguments) -> dict:
         data["rounds"] = arguments.rounds
     if arguments.record is not None:
         data["record"] = str(arguments.record.resolve())
-    for name in ("minutes", "seed"):
+    for name in ("minutes", "seed", "rewrite_example"):
         if getattr(arguments, name) is not None:
             if name not in data:
                 raise SystemExit(f"run_robustness: {arguments.harness} has no {name}")

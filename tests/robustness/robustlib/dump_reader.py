@@ -11,9 +11,10 @@ would: the reader gets the prefix's system folder with --images.
 Each case is one row of CASES: the script command, the host's exit code, the
 exception the reader must name, the function that must be the first frame in
 our sources (with its source file and a text on the line in question; frames
-above it in a runtime's abort or throw may be there), and the frames of ours
+above it in a runtime's abort or throw may be there), the frames of ours
 (function and file, outermost last) that must follow below it, in order, each
-in the module its file is built into.
+in the module its file is built into, and whether its report is the example
+docs/support.md shows (documented_report.py).
 """
 import dataclasses
 import pathlib
@@ -22,6 +23,7 @@ import shutil
 import subprocess
 import sys
 
+from . import documented_report
 from .diagnostics import app_folder, finish, start_as_shell, without_watchdog
 from .session import Deadline
 
@@ -40,6 +42,7 @@ class Case:
     file: str
     line_text: str
     frames_below: tuple
+    documented: bool = False
 
 
 # The frames between the window's message and the process's entry.
@@ -54,7 +57,8 @@ CRASH_RECORD = ("DumpCrashHere", "host/diagnostics/crash_dump_writer.cpp", "EXCE
 
 CASES = (
     Case("crash", 0xC0000005, "0xc0000005 EXCEPTION_ACCESS_VIOLATION, writing address 0x0",
-         "WriteThroughNull", "standins/engine/script_commands.cpp", "*nowhere = 0;", MESSAGE_LOOP_FRAMES),
+         "WriteThroughNull", "standins/engine/script_commands.cpp", "*nowhere = 0;", MESSAGE_LOOP_FRAMES,
+         documented=True),
     Case("abort", 3, "0xe0545801 Tavolinix: abort() (SIGABRT)", *CRASH_RECORD,
          # The signal handler ends in a tail call (no frame of its own), and
          # the stand-in's one-line Abort is inlined where its command runs.
@@ -146,7 +150,10 @@ def run_case(context, data, folder, case: Case) -> list:
     report = read_dump(context, dumps[0])
     (folder / f"{case.command}.report.txt").write_text(report, encoding="utf-8")
     print("    " + report.replace("\n", "\n    "), flush=True)
-    return problems + check_report(case, report)
+    problems += check_report(case, report)
+    if case.documented and not problems:
+        problems += documented_report.check_or_write(report, data["rewrite_example"])
+    return problems
 
 
 def run(context, data: dict, folder) -> list:

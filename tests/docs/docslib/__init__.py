@@ -1,0 +1,1 @@
+"""Checks that the documents say what the repository holds."""
