@@ -14,8 +14,8 @@ can ask every script under scripts/ what it does without it doing anything:
   folder, no bytecode cache).
 And the two wrappers CTest runs, wine-exec (its emulator) and
 in-desktop-lane (the harnesses' wrapper), still hand on everything after an
-optional leading "--", a --help there or later included, after their real
-run again under setarch.
+optional leading "--", a --help there or later included, once they have run
+themselves again under setarch (for real here).
 Exits 1 on any problem, naming it.
 """
 import os
