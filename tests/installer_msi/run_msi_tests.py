@@ -279,9 +279,14 @@ class Suite:
     # -- cases ---------------------------------------------------------------
     def case_package(self):
         """ALLUSERS=1, MAJOR.MINOR.BUILD, one UpgradeCode a kind, the sequence, and refused versions."""
+        # msiinfo export writes a table's binary cells as files, TABLE/ROW.COLUMN
+        # under its working folder: that folder is this case's own.
+        exported = self.work / "exported-tables"
+        exported.mkdir(exist_ok=True)
+
         def table(package, name):
-            output = subprocess.run(["msiinfo", "export", str(package), name], capture_output=True,
-                                    text=True, check=True).stdout
+            output = subprocess.run(["msiinfo", "export", str(package), name], cwd=exported,
+                                    capture_output=True, text=True, check=True).stdout
             return [line.split("\t") for line in output.splitlines()[3:]]
         properties = dict(row[:2] for row in table(self.current, "Property"))
         expect(properties.get("ALLUSERS") == "1", f"ALLUSERS is {properties.get('ALLUSERS')!r}")
@@ -291,6 +296,8 @@ class Suite:
         expect(properties.get("ARPPRODUCTICON") == "TavolinixIcon"
                and [row[0] for row in table(self.current, "Icon")] == ["TavolinixIcon"],
                "the package does not give the entry its icon")
+        expect(filecmp.cmp(exported / "Icon" / "Icon.TavolinixIcon", self.arguments.icon, shallow=False),
+               f"the package's TavolinixIcon is not {self.arguments.icon}")
         codes = {name: dict(row[:2] for row in table(package, "Property"))["UpgradeCode"]
                  for name, package in (("demo", self.current), ("test", self.failing))}
         expect(codes["demo"] != codes["test"], "a test build shares the demo's UpgradeCode")

@@ -3,9 +3,9 @@
 
 The bytes are spelled out here by hand from the wire format, not produced by
 the host's own encoder, so a seed cannot inherit a mistake of the code under
-test. Seeds are named seed-<what>; inputs that scripts/fuzz merges in later
-carry libFuzzer's hash names and are left alone. Run it again after changing
-a seed and commit the result.
+test. Seeds are named seed-<what>; inputs that scripts/fuzz --merge-into-corpus merges
+in later carry libFuzzer's hash names and are left alone. Run it again after
+changing a seed and commit the result.
 """
 import pathlib
 import struct
