@@ -11,8 +11,9 @@
 
 namespace tavolinix {
 
-// Starts `executable`, a full path, with no arguments and inheriting no
-// handle of the caller's. Returns its process handle, or a null one with the
+// Starts `executable`, a full path, with no arguments, inheriting no handle
+// of the caller's, and with null standard handles and no console, as the
+// shell starts a program. Returns its process handle, or a null one with the
 // error in `error`.
 UniqueKernelHandle StartProgramByFullPath(const std::wstring& executable, DWORD& error);
 

@@ -2,6 +2,8 @@
 
 #include <dbghelp.h>
 
+#include <atomic>
+
 #include "host/common/log_line.h"
 #include "host/common/unique_handle.h"
 #include "host/diagnostics/crash_channel.h"
@@ -37,11 +39,13 @@ using MiniDumpWriteDumpFunction = decltype(&MiniDumpWriteDump);
 struct CrashState {
   wchar_t folder[kPathCapacity];
   MiniDumpWriteDumpFunction writeDump;
-  // A copy of the log's handle, made at start and never closed: a rotation
+  // A copy of the log's handle of its own, for the crash line: a rotation
   // closes the log's own handle, and a crash on another thread meanwhile
-  // would write through a closed (or reused) handle value. After rotations
-  // the copy still reaches the file it was, under its rotated name.
-  HANDLE log;
+  // would write through a closed (or reused) handle value. Each rotation
+  // puts a copy of the new file's handle here (FollowLogForCrashes), so that
+  // the line reaches the current tavolinix.log and no kept file stays open.
+  // Null: no log, the line goes to standard error.
+  std::atomic<HANDLE> log;
   void (*beforeDump)();
   HANDLE requested;
   HANDLE written;
@@ -65,14 +69,14 @@ void DumpPath(wchar_t (&path)[kPathCapacity], const SYSTEMTIME& time, const wcha
 }
 
 // Writes one log record through the crash path's copy of the log's handle.
-void RecordThroughLogCopy(const char* text) {
+void RecordThroughLogCopy(HANDLE log, const char* text) {
   SYSTEMTIME now;
   GetSystemTime(&now);
   const LogTime time{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
   char line[kPathCapacity * 3 + 256];
   const std::size_t length = FormatLogLine(line, sizeof line, time, GetCurrentProcessId(), text);
   DWORD ignored = 0;
-  (void)WriteFile(state.log, line, static_cast<DWORD>(length), &ignored, nullptr);  // nothing to tell it to
+  (void)WriteFile(log, line, static_cast<DWORD>(length), &ignored, nullptr);  // nothing to tell it to
 }
 
 // Records "crash: CAUSE (0x…); minidump written to PATH (in-process)" in the
@@ -85,8 +89,9 @@ void RecordDump(DWORD exceptionCode, const wchar_t* path, bool written) {
   (void)wsprintfA(text, "crash: %s (0x%08lX); %s %s (in-process)", state.cause,
                   static_cast<unsigned long>(exceptionCode),
                   written ? "minidump written to" : "no minidump could be written to", utf8Path);
-  if (state.log != nullptr) {
-    RecordThroughLogCopy(text);
+  const HANDLE log = state.log.load();
+  if (log != nullptr) {
+    RecordThroughLogCopy(log, text);
     return;
   }
   // Without standard error both writes fail, and the path is lost.
@@ -159,10 +164,12 @@ bool PrepareCrashDumpWriter(const std::wstring& folder, const LogFile& log) {
 
   (void)wcscpy_s(state.folder, kPathCapacity, folder.c_str());
   state.writeDump = writeDump;
-  if (log.IsOpen() && !DuplicateHandle(GetCurrentProcess(), log.Handle(), GetCurrentProcess(), &state.log, 0, FALSE,
+  HANDLE logCopy = nullptr;
+  if (log.IsOpen() && !DuplicateHandle(GetCurrentProcess(), log.Handle(), GetCurrentProcess(), &logCopy, 0, FALSE,
                                        DUPLICATE_SAME_ACCESS)) {
-    state.log = nullptr;  // the crash's line goes to standard error instead
+    logCopy = nullptr;  // the crash's line goes to standard error instead
   }
+  state.log.store(logCopy);
   state.requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   state.written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // The thread waits, idle, for the whole run: it and its events belong to
@@ -176,6 +183,22 @@ bool PrepareCrashDumpWriter(const std::wstring& folder, const LogFile& log) {
 }
 
 void SetCrashPreparation(void (*prepare)()) { state.beforeDump = prepare; }
+
+void FollowLogForCrashes(HANDLE logFile) {
+  if (state.log.load() == nullptr) return;
+  HANDLE copy = nullptr;
+  // Without a copy the crash line goes on into the rotated file: late, but
+  // not lost.
+  if (!DuplicateHandle(GetCurrentProcess(), logFile, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return;
+  }
+  const HANDLE old = state.log.exchange(copy);
+  // The writer reads the copy only once a crash has claimed the dump: then
+  // it may be writing through the old one right now, and the old one stays
+  // open (the process is ending). Otherwise every later crash finds the new
+  // copy, and the old one can go.
+  if (InterlockedCompareExchange(&state.claimed, 0, 0) == 0) (void)CloseHandle(old);
+}
 
 void DumpCrash(EXCEPTION_POINTERS* exception, const char* cause) {
   // Not prepared, or the writer itself crashed: nothing to wait for.

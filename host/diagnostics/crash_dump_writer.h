@@ -16,6 +16,12 @@ namespace tavolinix {
 // not be written; nothing is dumped then.
 bool PrepareCrashDumpWriter(const std::wstring& folder, const LogFile& log);
 
+// Points the crash line at `logFile`, the log's handle after a rotation:
+// the writer takes a copy of its own and lets go of the file it had. Call it
+// after every rotation, from the thread that rotates; nothing when the
+// writer has no log.
+void FollowLogForCrashes(HANDLE logFile);
+
 // Dumps the crash `exception` of the calling thread, described as `cause`
 // in the log line, and returns when the dump is written (or the writer took
 // too long). Only the process's first crash is dumped: a later one, on any

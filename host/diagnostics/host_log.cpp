@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/common/diagnostics_folders.h"
+#include "host/diagnostics/crash_dump_writer.h"
 #include "host/diagnostics/output_redirect.h"
 
 namespace tavolinix {
@@ -80,6 +81,7 @@ void HostLog::KeepOutputBounded() {
   // Without a duplicate of the new file the drain goes on in the old one,
   // which it holds a handle of its own to: nothing is lost.
   if (standardOutput != nullptr) (void)standardOutput->Target(file.Handle());
+  FollowLogForCrashes(file.Handle());
   // `replaced` closes here: no output writes through it any more.
 }
 

@@ -54,6 +54,28 @@ bool SameFile(HANDLE first, HANDLE second) {
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// Returns the name of the file kept in place `index` (0: tavolinix.log).
+std::string FileName(int index) {
+  return "tavolinix" + (index == 0 ? std::string() : "." + std::to_string(index)) + ".log";
+}
+
+// Returns "error N: what Windows says of it", the text in UTF-8 like the
+// rest of the log (Windows words it in the user's language).
+std::string DescribeError(DWORD error) {
+  wchar_t message[256];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                message, static_cast<DWORD>(sizeof message / sizeof message[0]), nullptr);
+  while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n' || message[length - 1] == L' ')) {
+    --length;
+  }
+  char utf8[sizeof message * 2];
+  const int converted = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), utf8,
+                                                         static_cast<int>(sizeof utf8), nullptr, nullptr)
+                                   : 0;
+  return "error " + std::to_string(error) +
+         (converted > 0 ? ": " + std::string(utf8, static_cast<std::size_t>(converted)) : std::string());
+}
+
 LogTime Now() {
   SYSTEMTIME now;
   GetSystemTime(&now);
@@ -71,7 +93,7 @@ bool LogFile::Open(const std::wstring& logFolder, const char* firstRecord) {
     file.Reset();
     return false;
   }
-  if (unrecordedRefusal != 0) RecordRefusedRename(unrecordedRefusal);
+  if (unrecordedRefusal.error != 0) RecordRefusedRename(unrecordedRefusal);
   return true;
 }
 
@@ -104,7 +126,8 @@ UniqueKernelHandle LogFile::FollowIfMoved() {
 }
 
 std::wstring LogFile::KeptFile(int index) const {
-  return folder + L"\\tavolinix" + (index == 0 ? std::wstring() : L"." + std::to_wstring(index)) + L".log";
+  const std::string name = FileName(index);
+  return folder + L"\\" + std::wstring(name.begin(), name.end());
 }
 
 void LogFile::RotateSharedFileIfFull(DWORD lockWaitMs) {
@@ -112,8 +135,8 @@ void LogFile::RotateSharedFileIfFull(DWORD lockWaitMs) {
   // Another process may have rotated meanwhile: look at the name, not the
   // handle. An abandoned lock is a process that died mid-rotation: taken over.
   if (!lock.TryAcquire(lockWaitMs) || SizeOf(KeptFile(0)) < kLogRotationBytes) return;
-  const DWORD refusal = Rotate();
-  if (refusal == 0) return;
+  const RefusedRename refusal = Rotate();
+  if (refusal.error == 0) return;
   if (file) {
     RecordRefusedRename(refusal);
   } else {
@@ -130,29 +153,37 @@ UniqueKernelHandle LogFile::TakeCurrentFile() {
   return fresh;
 }
 
-void LogFile::RecordRefusedRename(DWORD error) {
-  unrecordedRefusal = 0;
+void LogFile::RecordRefusedRename(RefusedRename refusal) {
+  unrecordedRefusal = RefusedRename();
   if (refusalRecorded) return;
   refusalRecorded = true;
-  const std::string text = "log rotation: a kept log file could not be renamed (error " + std::to_string(error) +
-                           "; another program holds it open?); tavolinix.log grows past " +
-                           std::to_string(kLogRotationBytes / 1024) + " KiB until it can be rotated";
+  const std::string text = "log rotation: " + FileName(refusal.from) + " could not be renamed to " +
+                           FileName(refusal.from + 1) + " (" + DescribeError(refusal.error) +
+                           "); no kept file is replaced, and tavolinix.log grows past " +
+                           std::to_string(kLogRotationBytes / 1024) + " KiB until the name is free";
   (void)Record(text.c_str());
 }
 
-DWORD LogFile::Rotate() const {
-  // The oldest goes; a process still writing into it keeps its handle until
-  // its next check follows tavolinix.log.
-  (void)DeleteFileW(KeptFile(kLogFilesKept - 1).c_str());
-  DWORD refusal = 0;
-  for (int index = kLogFilesKept - 2; index >= 0; --index) {
-    // A missing file in the chain is fine: the next one moves on regardless.
-    if (!MoveFileExW(KeptFile(index).c_str(), KeptFile(index + 1).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      const DWORD error = GetLastError();
-      if (refusal == 0 && error != ERROR_FILE_NOT_FOUND) refusal = error;
-    }
+LogFile::RefusedRename LogFile::Rotate() const {
+  // Only the files below the first free place move: a free place left by an
+  // earlier, refused rotation is filled before the oldest file is given up.
+  int top = 1;
+  while (top < kLogFilesKept - 1 && GetFileAttributesW(KeptFile(top).c_str()) != INVALID_FILE_ATTRIBUTES) ++top;
+  // The oldest goes when every place is taken. NOTE: a file that another
+  // process still holds open (sharing deletion) keeps its name until it is
+  // closed, on Wine and with Windows' classic delete semantics: the rename
+  // into that name below is then refused, and the chain stops there.
+  if (top == kLogFilesKept - 1) (void)DeleteFileW(KeptFile(top).c_str());
+  for (int index = top - 1; index >= 0; --index) {
+    if (MoveFileExW(KeptFile(index).c_str(), KeptFile(index + 1).c_str(), MOVEFILE_REPLACE_EXISTING)) continue;
+    const DWORD error = GetLastError();
+    // A file missing from the chain (tavolinix.log between its move and
+    // its next open) leaves nothing to move.
+    if (error == ERROR_FILE_NOT_FOUND) continue;
+    // Stopped here: moving the younger files on would replace this one.
+    return RefusedRename{error, index};
   }
-  return refusal;
+  return RefusedRename();
 }
 
 }  // namespace tavolinix

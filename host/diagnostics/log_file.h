@@ -60,9 +60,16 @@ class LogFile {
  private:
   // Returns the path of the file kept in place `index` (0: tavolinix.log).
   std::wstring KeptFile(int index) const;
-  // Shifts every kept file one place down, dropping the last; returns the
-  // error of the first rename that was refused (0: none).
-  DWORD Rotate() const;
+  // A rename the rotation was refused: of the file in place `from` to the
+  // next place, with the error Windows gave (0: none was refused).
+  struct RefusedRename {
+    DWORD error = 0;
+    int from = 0;
+  };
+  // Shifts the kept files one place down, dropping the oldest when every
+  // place is taken, and stops at the first refused rename, so that no kept
+  // file is ever replaced by a younger one; returns that refusal.
+  RefusedRename Rotate() const;
   // Rotates under the processes' shared lock when tavolinix.log is (still)
   // past the size, waiting at most `lockWaitMs` for the lock.
   void RotateSharedFileIfFull(DWORD lockWaitMs);
@@ -71,12 +78,12 @@ class LogFile {
   UniqueKernelHandle TakeCurrentFile();
   // Records a refused rename, once per process: support sees why the log
   // grew past its size.
-  void RecordRefusedRename(DWORD error);
+  void RecordRefusedRename(RefusedRename refusal);
 
   std::wstring folder;
   UniqueKernelHandle file;
-  // The error of a refused rename not recorded yet (the log was not open).
-  DWORD unrecordedRefusal = 0;
+  // A refused rename not recorded yet (the log was not open).
+  RefusedRename unrecordedRefusal;
   bool refusalRecorded = false;
 };
 

@@ -14,6 +14,9 @@ Harnesses (robustlib/<name>.py; their data: data/<name>.json):
                   answering, a link slow to be taken, a watchdog holding the
                   instance, an owner never ready: no second instance, no lost
                   or doubled link
+  log-rotation    the log over ten rotations in one instance's life: every
+                  kept file there, no line lost or doubled, the crash's
+                  line in the current file
   diagnostics     the log file on a till and crash dumps, the host started
                   as the shell starts it
   dump-reader     a crash's dump read back with the symbol folder alone
@@ -53,7 +56,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 
 from e2elib.wine import wine_environment  # noqa: E402
-from robustlib import (channel_storm, diagnostics, dump_reader, launch_storm,  # noqa: E402
+from robustlib import (channel_storm, diagnostics, dump_reader, launch_storm, log_rotation,  # noqa: E402
                        message_storm, single_instance, soak, startup_faults, watchdog)
 from robustlib.session import Context, HarnessFailed, end_leftovers  # noqa: E402
 
@@ -64,6 +67,7 @@ HARNESSES = {
     "launch-storm": launch_storm,
     "single-instance": single_instance,
     "diagnostics": diagnostics,
+    "log-rotation": log_rotation,
     "dump-reader": dump_reader,
     "watchdog": watchdog,
     "soak": soak,

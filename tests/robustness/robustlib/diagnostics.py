@@ -47,7 +47,7 @@ CHATTER = "flutter_windows (stand-in): chatter "
 CHATTER_LINE_BYTES = 100
 # The runtime's exit code after abort(), also the end of an uncaught C++ exception.
 ABORT_EXIT_CODE = 3
-REFUSED_RENAME = "log rotation: a kept log file could not be renamed (error "
+REFUSED_RENAME = "log rotation: tavolinix.log could not be renamed to tavolinix.1.log (error "
 
 
 def app_folder(context) -> pathlib.Path:

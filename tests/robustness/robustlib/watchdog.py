@@ -189,9 +189,18 @@ def fault_case(fault: dict):
                   f"{len(dumps)} dump(s), restarted {pids[0]} -> {pids[1]}, "
                   f"{restart_seconds(host, pids):.1f} s from the fault to the restarted first frame")
             problems += close_and_settle(context, deadline)
+            problems += own_records_missing(context, pids[1])
         problems += too_many_watchdogs(sampler)
         return problems
     return run
+
+
+def own_records_missing(context, pid: int) -> list:
+    """The restarted instance keeps its own log, as one the shell started:
+    its start and its orderly exit are there."""
+    own = [line for line in log_lines(app_folder(context)) if f"[pid {pid}] " in line]
+    return [f"no record of the restarted instance (pid {pid}) containing {text!r}: {own}"
+            for text in ("] start: ", "] exit code 0") if not any(text in line for line in own)]
 
 
 def hang(context, data, folder, deadline) -> list:

@@ -79,8 +79,51 @@ TEST(LogFile, ARefusedRenameIsRecordedOnceWithItsErrorAndTheFileKept) {
   EXPECT_FALSE(log.RotateIfFull()) << "the same file is kept, not reopened";
   EXPECT_FALSE(log.RotateIfFull());
   const std::string text = ReadWholeFile(folder.File(L"tavolinix.log"));
-  EXPECT_EQ(Count(text, "log rotation: a kept log file could not be renamed (error "), 1u) << text.substr(kLogRotationBytes);
+  EXPECT_EQ(Count(text, "log rotation: tavolinix.log could not be renamed to tavolinix.1.log (error "), 1u)
+      << text.substr(kLogRotationBytes);
+  EXPECT_EQ(text.find("another program"), std::string::npos) << "a guess at the holder";
   EXPECT_NE(text.find("first"), std::string::npos);
+}
+
+// Writes `text` as the whole of the file at `path`.
+void WriteWholeFile(const std::wstring& path, const std::string& text) {
+  const UniqueKernelHandle file(
+      NullIfInvalid(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+  DWORD written = 0;
+  ASSERT_TRUE(file && WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+}
+
+// A refused rename in the middle of the chain stops the rotation there: no
+// kept file is replaced by a younger one, and the retries while the holder
+// stays give up no further file. Once it lets go, the chain moves on.
+TEST(LogFile, ARefusedRenameInTheChainReplacesNoKeptFile) {
+  TempFolder folder(L"tavolinix-log-chain");
+  const wchar_t* names[] = {L"tavolinix.log", L"tavolinix.1.log", L"tavolinix.2.log", L"tavolinix.3.log",
+                            L"tavolinix.4.log"};
+  for (int index = 1; index < kLogFilesKept; ++index) {
+    WriteWholeFile(folder.File(names[index]), "kept " + std::to_string(index) + "\n");
+  }
+  WriteWholeFile(folder.File(names[0]), std::string(kLogRotationBytes, 'x'));
+  UniqueKernelHandle holder(NullIfInvalid(CreateFileW(folder.File(names[3]).c_str(), GENERIC_READ,
+                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                                      nullptr)));
+  ASSERT_TRUE(holder);
+  LogFile log;
+  ASSERT_TRUE(log.Open(folder.Path(), "first"));
+  EXPECT_FALSE(log.RotateIfFull()) << "a retry while the holder stays";
+  EXPECT_EQ(ReadWholeFile(folder.File(names[1])), "kept 1\n");
+  EXPECT_EQ(ReadWholeFile(folder.File(names[2])), "kept 2\n");
+  EXPECT_EQ(ReadWholeFile(folder.File(names[3])), "kept 3\n");
+  const std::string text = ReadWholeFile(folder.File(names[0]));
+  EXPECT_EQ(Count(text, "log rotation: tavolinix.3.log could not be renamed to tavolinix.4.log (error "), 1u)
+      << text.substr(kLogRotationBytes);
+
+  holder.Reset();
+  ASSERT_TRUE(log.RotateIfFull());
+  EXPECT_EQ(ReadWholeFile(folder.File(names[2])), "kept 1\n");
+  EXPECT_EQ(ReadWholeFile(folder.File(names[3])), "kept 2\n");
+  EXPECT_EQ(ReadWholeFile(folder.File(names[4])), "kept 3\n");
+  EXPECT_NE(ReadWholeFile(folder.File(names[1])).find("first"), std::string::npos);
 }
 
 }  // namespace
