@@ -31,6 +31,10 @@ FOLLOWED_FILE = "soak-commands.txt"
 SYNC_SECONDS = 10
 # Links launched into a fault are numbered from here, apart from the schedule's.
 FAULT_LINKS_FROM = 100000
+# Hang guards at the end: for the last fault's restart (a dump by the
+# watchdog takes seconds under Wine), and for launches still waiting.
+LAST_RESTART_SECONDS = 240
+LAUNCHES_LEFT_SECONDS = 300
 
 
 class Soak:
@@ -230,14 +234,19 @@ class Soak:
                     self.look_for_instance()
                 self.run_event(kind, detail)
                 self.reap_launches()
-            wait_until(lambda: self.pid is not None or self.look_for_instance(), Deadline(240),
-                       "the last restart")
-            self.wait_answered(60)
-            launches_left = Deadline(300)
+            try:
+                wait_until(lambda: self.pid is not None or self.look_for_instance(), Deadline(LAST_RESTART_SECONDS),
+                           "the last restart")
+            except HarnessFailed:
+                pass  # the report says which fault was not restarted, and that nothing could be closed
+            if self.pid is not None:
+                self.wait_answered(60)
+            launches_left = Deadline(LAUNCHES_LEFT_SECONDS)
             while self.launches and not launches_left.passed():
                 self.reap_launches()
                 time.sleep(0.1)
-            self.close()
+            if self.pid is not None:
+                self.close()
         self.read_transcript()
         return soak_report.report(self, sampler, time.monotonic() - started)
 
@@ -262,6 +271,8 @@ class Soak:
                 and not wine.processes_of_run(self.context.token, {HOST, WATCHDOG}))
 
     def close_figure(self) -> str:
+        if self.close_code is None:
+            return "no instance ran to be closed: the last fault was not restarted"
         left = len(wine.processes_of_run(self.context.token, {HOST, WATCHDOG}))
         after = self.watchdog_lines()[self.watchdog_lines_before_close:]
         return (f"close_window {self.close_code}, the last instance "

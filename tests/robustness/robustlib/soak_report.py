@@ -44,12 +44,13 @@ def links_delivered(run) -> Check:
     wrong = []
     loud = 0
     for number, launch in run.launch_hosts.items():
-        code = launch.process.returncode
         count = delivered.get(std_string_hex(link_text(number)), 0)
+        code = launch.process.poll()
         failed_loudly = code not in (0, None) and count == 0 and bool(launch.output_lines())
         loud += failed_loudly
         if not ((code == 0 and count == 1) or failed_loudly) or launch.of_type("engine"):
-            wrong.append(f"link {number}: launch exit {code}, delivered {count} times")
+            state = "still waiting" if code is None else f"exit {code}"
+            wrong.append(f"link {number}: launch {state}, delivered {count} times")
     return Check("every link delivered exactly once, its launch exiting 0 (or failing loudly)", not wrong,
                  f"{len(run.launch_hosts)} launches, {loud} failed loudly" + "".join(f"; {w}" for w in wrong[:5]))
 
