@@ -18,7 +18,6 @@ launched: before the watchdog calls it one), "timeout_seconds" per case.
 import contextlib
 import os
 import subprocess
-import threading
 import time
 
 from e2elib import wine
@@ -26,6 +25,7 @@ from e2elib.matching import std_string_hex
 
 from .diagnostics import app_folder, log_lines, start_as_shell
 from .launch_storm import LINK_CHANNEL
+from .sampling import BackgroundSampler
 from .session import WATCHED, Deadline, HarnessFailed, wait_until
 
 HOST = "tavolinix.exe"
@@ -57,28 +57,18 @@ def process_ages(context, name: str) -> list:
     return ages
 
 
-class WatchdogSampler:
+class WatchdogSampler(BackgroundSampler):
     """Counts the settled watchdogs every SAMPLE_SECONDS on a thread of its
     own; `most` is the largest count seen."""
 
     def __init__(self, context):
+        super().__init__(SAMPLE_SECONDS)
         self.context = context
         self.most = 0
-        self.stopped = threading.Event()
-        self.thread = threading.Thread(target=self._sample, daemon=True)
 
-    def __enter__(self):
-        self.thread.start()
-        return self
-
-    def __exit__(self, *_):
-        self.stopped.set()
-        self.thread.join()
-
-    def _sample(self):
-        while not self.stopped.wait(SAMPLE_SECONDS):
-            settled = [pid for pid, age in process_ages(self.context, WATCHDOG) if age >= SETTLED_SECONDS]
-            self.most = max(self.most, len(settled))
+    def sample(self):
+        settled = [pid for pid, age in process_ages(self.context, WATCHDOG) if age >= SETTLED_SECONDS]
+        self.most = max(self.most, len(settled))
 
 
 def too_many_watchdogs(sampler: WatchdogSampler) -> list:
