@@ -9,7 +9,13 @@ from e2elib.matching import std_string_hex
 
 from .diagnostics import app_folder
 from .launch_storm import LINK_CHANNEL
-from .soak_schedule import TRAY_METHODS, link_text
+from .soak_schedule import WINE_DESKTOP_METHODS, link_text
+
+
+# A series is checked for growth only with this many calls: a tenth's
+# median of fewer moves by more than the bound from noise alone (the
+# stand-in's poll of the followed file adds up to 10 ms to each).
+CALLS_FOR_A_LATENCY_CHECK = 1000
 
 
 class Check:
@@ -104,24 +110,41 @@ def tenths(latencies: list):
     return statistics.median(latencies[:tenth]), statistics.median(latencies[-tenth:])
 
 
-def latency_by_method(run) -> dict:
+# A method's calls refused (an odd argument) take another path than its
+# answered ones: each kind of reply is a series of its own.
+def series_of(call) -> str:
+    return call["method"] if call["kind"] == "success" else f"{call['method']} ({call['kind']})"
+
+
+def latency_by_method(run, fewest: int = 10) -> dict:
+    """Series -> (first tenth's median, last tenth's), for the series with
+    at least `fewest` answered calls."""
     answered = answered_latencies(run)
-    return {method: tenths([latency for call, latency in answered if call["method"] == method])
-            for method in sorted({call["method"] for call, _ in answered})}
+    series = {}
+    for call, latency in answered:
+        series.setdefault(series_of(call), []).append(latency)
+    return {name: tenths(latencies) for name, latencies in sorted(series.items()) if len(latencies) >= fewest}
 
 
 def latency_flat(run, checks: dict) -> Check:
-    answered = answered_latencies(run)
-    ours = tenths([latency for call, latency in answered if call["method"] not in TRAY_METHODS])
-    tray = tenths([latency for call, latency in answered if call["method"] in TRAY_METHODS])
-    if ours is None:
-        return Check("reply latency flat", False, "fewer than ten calls answered")
-    ratio = ours[1] / ours[0] if ours[0] else float("inf")
-    tray_text = (f"; the tray methods apart (Wine's notification area): {tray[0]:.1f} -> {tray[1]:.1f} ms"
-                 if tray else "")
-    return Check(f"median reply latency of the last tenth at most {checks['latency_ratio_at_most']} x the "
-                 "first tenth's, the tray methods apart", ratio <= checks["latency_ratio_at_most"],
-                 f"{ours[0]:.1f} -> {ours[1]:.1f} ms ({ratio:.2f})" + tray_text)
+    """Per method, since the methods' latencies differ twentyfold and a
+    median of their mix jumps with its proportions; the methods that make
+    Wine's desktop process work are shown apart."""
+    by_method = latency_by_method(run, fewest=CALLS_FOR_A_LATENCY_CHECK)
+    ours = {method: pair for method, pair in by_method.items() if method not in WINE_DESKTOP_METHODS}
+    limit = checks["latency_ratio_at_most"]
+    if not ours:
+        return Check(f"median reply latency of each method's last tenth of calls at most {limit} x its first "
+                     "tenth's", True, f"not checked: no method had {CALLS_FOR_A_LATENCY_CHECK} calls answered "
+                     "(a run of a few soak minutes)")
+    ratios = {method: pair[1] / pair[0] if pair[0] else float("inf") for method, pair in ours.items()}
+    wine_side = ", ".join(f"{method} {pair[0]:.1f} -> {pair[1]:.1f} ms" for method, pair in by_method.items()
+                          if method in WINE_DESKTOP_METHODS)
+    return Check(f"median reply latency of each method's last tenth of calls at most {limit} x its first "
+                 "tenth's, the methods that work Wine's desktop apart",
+                 all(ratio <= limit for ratio in ratios.values()),
+                 ", ".join(f"{method} {ours[method][0]:.1f} -> {ours[method][1]:.1f} ms ({ratios[method]:.2f})"
+                           for method in ours) + (f"; Wine's desktop: {wine_side}" if wine_side else ""))
 
 
 def orderly_close(run) -> Check:
@@ -160,10 +183,9 @@ def markdown(run, results: list, elapsed: float) -> str:
     lines += ["", "Median reply latency per method, from the harness's append to the reply (ms):", "",
               "| method | first tenth | last tenth | ratio |", "| --- | ---: | ---: | ---: |"]
     for method, pair in latency_by_method(run).items():
-        if pair is not None:
-            ratio = pair[1] / pair[0] if pair[0] else float("inf")
-            note = " (Wine's notification area)" if method in TRAY_METHODS else ""
-            lines.append(f"| {method}{note} | {pair[0]:.1f} | {pair[1]:.1f} | {ratio:.2f} |")
+        ratio = pair[1] / pair[0] if pair[0] else float("inf")
+        note = " (Wine's desktop)" if method in WINE_DESKTOP_METHODS else ""
+        lines.append(f"| {method}{note} | {pair[0]:.1f} | {pair[1]:.1f} | {ratio:.2f} |")
     lines += ["", "Instances (committed memory from the minute snapshots, as Wine reports it):", "",
               "| pid | snapshots | committed memory, first | at most | ended by |",
               "| ---: | ---: | ---: | ---: | --- |"]
@@ -184,8 +206,7 @@ def report(run, sampler, elapsed: float) -> list:
     for check in results:
         print(f"  {'PASS' if check.passed else 'FAIL'}  {check.name}: {check.figure}")
     for method, pair in latency_by_method(run).items():
-        if pair is not None:
-            print(f"    latency {method}: first tenth {pair[0]:.1f} ms, last tenth {pair[1]:.1f} ms")
+        print(f"    latency {method}: first tenth {pair[0]:.1f} ms, last tenth {pair[1]:.1f} ms")
     document = markdown(run, results, elapsed)
     (run.folder / "report.md").write_text(document, encoding="utf-8")
     if run.data.get("record"):

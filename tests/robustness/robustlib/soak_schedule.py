@@ -7,8 +7,11 @@ WINDOW_CHANNEL = "app.tavolinix/window"
 CALLS = [("isFullscreen", ""), ("toggleFullscreen", ""), ("initTray", ""), ("destroyTray", ""),
          ("playSound", '"sounds/new_order.wav"')]
 # Wine's notification area slows down with every icon added and deleted, by
-# any program: these methods' latency is Wine's, shown apart from the host's.
-TRAY_METHODS = {"initTray", "destroyTray"}
+# any program, and with it Wine's desktop process, which a full-screen
+# switch makes redraw the screen: toggleFullscreen's latency grew by a third
+# within one soak minute with the tray methods in the mix, and stayed flat
+# over two without them. These methods' latency is Wine's, shown apart.
+WINE_DESKTOP_METHODS = {"initTray", "destroyTray", "toggleFullscreen"}
 # Calls the host must refuse: (method, JSON argument, the reply's kind).
 ODD_CALLS = [("openTheDrawer", "", "notimplemented"), ("isfullscreen", "", "notimplemented"),
              ("playSound", "", "error"), ("playSound", "42", "error"),
