@@ -33,8 +33,8 @@ SYNC_SECONDS = 10
 FAULT_LINKS_FROM = 100000
 # Hang guards at the end: for the last fault's restart (a dump by the
 # watchdog takes seconds under Wine), and for launches still waiting.
-LAST_RESTART_SECONDS = 240
-LAUNCHES_LEFT_SECONDS = 300
+LAST_RESTART_SECONDS = 120
+LAUNCHES_LEFT_SECONDS = 120
 
 
 class Soak:
