@@ -174,6 +174,7 @@ def all_checks(run, sampler) -> list:
 def markdown(run, results: list, elapsed: float) -> str:
     """The report as a document: generated, never edited by hand."""
     lines = [f"# Endurance run: {run.minutes} soak minutes, seed {run.seed}", "",
+             "For: engineers who change the host, and whoever signs a release off: the last recorded run.", "",
              f"Written by `scripts/robustness soak --minutes {run.minutes} --seed {run.seed} --record` "
              f"on {datetime.date.today().isoformat()}: {elapsed / 60:.0f} minutes, {len(run.faults)} faults, "
              f"{len(run.launch_hosts)} launches. What each figure means: "
